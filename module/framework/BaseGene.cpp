@@ -18,6 +18,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/DataSet.h"
+#include "toolkit/DateSettings.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 #include "toolkit/ListView.h"
@@ -132,6 +133,8 @@ void TfrmBaseGene::Loaded() {
 
 void TfrmBaseGene::FormCreate(Component* Sender) {
   TQRForm::FormCreate(Sender);
+  // A Traditional Chinese system shows dates with its locale's separator.
+  if (SystemCodePage() == "950") toolkit::SetDateSeparator(toolkit::LocaleDateSeparator());
   VersionStamp = kVersionStamp;
   CompanyCode.clear();
   ProgramCode.clear();
@@ -349,6 +352,17 @@ void TfrmBaseGene::WndProc(toolkit::Message& Message) {
   if (Message.Msg == LookupRequest) {
     HandleLookupKey(toolkit::VK_F2, toolkit::ParamControl(Message.LParam));
     return;
+  }
+  if (Message.Msg == toolkit::CM_FOCUSCHANGED) {
+    // Error dialogs give the focus back to the control the user was in.
+    if (auto* focused = dynamic_cast<WinControl*>(toolkit::ParamControl(Message.LParam))) {
+      LastFocused = focused;
+      focused_tracked_ = focused;
+      focused_handle_ = focused->Handle();
+    }
+  } else if (Message.Msg == toolkit::WM_MOVE) {
+    // The host's window shows through where this window was.
+    if (HostWindow != 0) toolkit::RepaintWindow(HostWindow);
   }
   TQRForm::WndProc(Message);
 }
@@ -650,9 +664,11 @@ void TfrmBaseGene::AfterDialog(toolkit::TMsgDlgType Kind) {
     // No mouse capture stays pending after the modal dialog.
     focused->Widget()->releaseMouse();
   }
-  if (Kind == toolkit::mtError && LastFocused != nullptr && LastFocused->CanFocus()) {
-    LastFocused->SetFocus();
-  }
+  if (Kind != toolkit::mtError || LastFocused == nullptr) return;
+  // A control that had the focus may have gone since (an in-place editor): only a live one
+  // gets it back.
+  if (LastFocused == focused_tracked_ && toolkit::FindControl(focused_handle_) == nullptr) return;
+  if (LastFocused->CanFocus()) LastFocused->SetFocus();
 }
 
 // ---- Enter --------------------------------------------------------------------------------------
@@ -799,7 +815,7 @@ bool TfrmBaseGene::LoadSchemeList() {
       item->SetCaption(automation::VarToStr(
           FromDBCodeValue(Variant(ClientDataSet1->FieldByName("NCONDITION")->AsString()))));
       const std::string created = ClientDataSet1->FieldByName("CREATE_DATE")->AsString();
-      item->SubItems()->Add(FormatDateSep(1, "/", DateFromYmdText(created)));
+      item->SubItems()->Add(toolkit::DateToStr(DateFromYmdText(created)));
       ClientDataSet1->Next();
     }
     lstCondition->SetViewStyle(style);

@@ -23,7 +23,6 @@
 // the toolkit's event dispatch in an error dialog; nothing escapes to the host.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -97,9 +96,10 @@ class TfrmBaseGene : public TQRForm, public TGeneServices {
 
   // ---- Schemes ----
   std::string SchemePaths;  // what a scheme captures (set by the schedule window)
-  // Dates the date environment yields per component: "yyyymmdd", or begin #3 end for a range
-  // panel (the scheme save dialog fills it).
-  std::map<std::string, std::string> DateEnvironment;
+  // The date environment: one relative-date rule (DateRuleEntry, support/CalendarRules.h) per
+  // date option, rebuilt by the scheme save dialog each time it opens and read when the scheme
+  // is saved (DateEnvironmentValue).
+  std::vector<std::string> DateEnvironment;
 
   // ---- The twenty-five overridable operations, in their fixed order ----
   virtual void ArrangeSystemPage();                                        // 1
@@ -170,6 +170,11 @@ class TfrmBaseGene : public TQRForm, public TGeneServices {
 
   // ---- Option values (OptionValues.cpp) ----
   std::string CaptureValues(const std::string& Paths);
+  // The date a date field is saved with: the first rule of DateEnvironment whose control name
+  // is the component's moves the date the control shows (a range panel's begin and end, each by
+  // its own half of the rule; "yyyymmdd" #3 "yyyymmdd"); "" without a rule. A rule field that is
+  // not a number raises automation::Error.
+  std::string DateEnvironmentValue(toolkit::Component* Component);
   std::string PanelListText(toolkit::Component* Panel);
   bool LoadPanelList(const std::string& Text, toolkit::Component* Panel, int FieldIndex);
 
@@ -224,6 +229,7 @@ class TfrmBaseGene : public TQRForm, public TGeneServices {
 
  protected:
   void Loaded() override;
+  // The lookup request, the focus following (LastFocused) and the window moved.
   void WndProc(toolkit::Message& Message) override;
 
   // Hooks of the services.
@@ -241,4 +247,9 @@ class TfrmBaseGene : public TQRForm, public TGeneServices {
   void SetViewStyle(int Style);
   void ShowModuleProperties();
   void MoveToNextControlOrPage(toolkit::WinControl* Control, bool NextPage);
+
+  // The control the focus changes last set LastFocused to, and its handle (to tell whether it
+  // still lives).
+  toolkit::WinControl* focused_tracked_ = nullptr;
+  int focused_handle_ = 0;
 };

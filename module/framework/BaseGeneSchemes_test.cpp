@@ -3,8 +3,10 @@
 // included.
 #include <gtest/gtest.h>
 
+#include "support/CalendarRules.h"
 #include "support/GbkText.h"
 #include "testdata/GeneTestWindow.h"
+#include "toolkit/DateSettings.h"
 #include "toolkit/ListView.h"
 #include "toolkit/Menus.h"
 #include "toolkit/ToolBar.h"
@@ -21,6 +23,7 @@ const std::string F(1, '\x03');        // field mark of a panel value
 const std::string R(1, '\x04');        // row mark
 const std::string C(1, '\x01');        // column mark
 const std::string kBlanks = "      ";  // the end of every text of the base window's dialogs
+const DateShift kRuleOff{"N", "0", "0", "0", "0"};  // a rule as the save dialog first makes it
 
 std::vector<std::string> Captions(toolkit::ListView* list) {
   std::vector<std::string> captions;
@@ -59,7 +62,8 @@ TEST_F(SchemeTest, ListShowsTheSchemesOfTheUserAndProgram) {
   toolkit::ListItem* monthly = ItemNamed(w->lstCondition, "Monthly");
   ASSERT_NE(monthly, nullptr);
   EXPECT_EQ(monthly->ImageIndex(), 0);
-  EXPECT_EQ(monthly->SubItems()->Lines(), std::vector<std::string>{"2009/05/17"});
+  EXPECT_EQ(monthly->SubItems()->Lines(), std::vector<std::string>{"2009/5/17"})
+      << "the creation date in the system's short date form";
   EXPECT_EQ(w->lstCondition->ViewStyle(), toolkit::ListView::vsIcon)
       << "the view style comes back after filling";
   ASSERT_EQ(w->lstCondition->Columns()->Count(), 2);
@@ -219,8 +223,8 @@ TEST_F(SchemeTest, ViewButtonCyclesThroughTheFourStyles) {
   w->ViewReportExecute(w->mnListItems[3]);
   EXPECT_EQ(w->lstCondition->ViewStyle(), LV::vsReport);
   EXPECT_TRUE(w->mnListItems[3]->Checked());
-  EXPECT_TRUE(toolkit::SaveWindowPicture(w, std::string(QZLB27_BUILD_DIR) +
-                                                "/TfrmBaseGene-details.png"));
+  EXPECT_TRUE(
+      toolkit::SaveWindowPicture(w, std::string(QZLB27_BUILD_DIR) + "/TfrmBaseGene-details.png"));
 }
 
 TEST_F(SchemeTest, SaveSendsTheCapturedValues) {
@@ -255,7 +259,9 @@ TEST_F(SchemeTest, PanelValuesInEveryStyle) {
   w->spChoice->SetUserChoice(true);
   w->spChoice->edBegin()->SetText("1");
   w->spChoice->edFinal()->SetText("9");
-  w->DateEnvironment["spDate"] = "20090501" + F + "20090531";
+  w->spDate->edBegin()->SetText("2009/05/01");
+  w->spDate->edFinal()->SetText("2009/05/31");
+  w->DateEnvironment = {MakeRangeDateRule("spDate", kRuleOff, kRuleOff, "D")};
   const std::string paths = "spRange.style;spList.style;spChoice.style;spDate.style;";
   const std::string captured = w->CaptureValues(paths);
   EXPECT_EQ(captured, "sp_Range" + F + "B" + F + "Z\r\n" +  //
@@ -330,9 +336,62 @@ TEST_F(SchemeTest, DateFieldsInEveryFormat) {
     EXPECT_EQ(w->DateTextToYmd(w->me01->Text()), "20090517") << c.code;
     // Captured through the date environment: a date field without an entry is empty.
     EXPECT_EQ(w->CaptureValues("me01.text;me0.text;"), "\r\n\r\n") << c.code;
-    w->DateEnvironment["me01"] = "20090517";
+    w->DateEnvironment = {MakeSingleDateRule("me01", kRuleOff, "D")};
     EXPECT_EQ(w->CaptureValues("me01.text;"), "20090517\r\n") << c.code;
+    w->DateEnvironment = {MakeSingleDateRule("me01", {"Y", "1", "1", "2", "0"}, "D")};
+    EXPECT_EQ(w->CaptureValues("me01.text;"), "20090630\r\n") << c.code;
   }
+}
+
+TEST_F(SchemeTest, CreationDatesFollowTheDateSeparator) {
+  toolkit::SetDateSeparator("-");
+  TfrmGeneTest* w = ShownWindow();
+  toolkit::ListItem* weekly = ItemNamed(w->lstCondition, "Weekly");
+  ASSERT_NE(weekly, nullptr);
+  EXPECT_EQ(weekly->SubItems()->Lines(), std::vector<std::string>{"2009-6-1"});
+  toolkit::SetDateSeparator("");
+  jobServer->records.push_back({"Undated", "796", "QZLB27", "", "", ""});
+  ASSERT_TRUE(w->LoadSchemeList());
+  EXPECT_EQ(ItemNamed(w->lstCondition, "Undated")->SubItems()->Lines(),
+            std::vector<std::string>{""});
+}
+
+TEST_F(SchemeTest, SetPropertiesComeBackFromTheirIntegers) {
+  TfrmGeneTest* w = InitialisedWindow();
+  const int options = toolkit::GetOrdPropOf(w->sg1, "Options");
+  const std::string captured = w->CaptureValues("sg1.options;");
+  EXPECT_EQ(captured, std::to_string(options) + "\r\n");
+  toolkit::SetOrdPropOf(w->sg1, "Options", 0);
+  ASSERT_TRUE(w->ApplySchemeValues("sg1.options;", captured));
+  EXPECT_EQ(toolkit::GetOrdPropOf(w->sg1, "Options"), options);
+  EXPECT_FALSE(w->ApplySchemeValues("sg1.options;", "[goRowSelect]\r\n"))
+      << "a set is stored as its integer";
+}
+
+TEST(SchemeRuleDate, MovesOnlyWhatTheRuleSwitchesOn) {
+  struct {
+    const char* base;
+    const char* flag;
+    const char* count;
+    const char* unit;
+    const char* adjustment;
+    const char* days;
+    const char* saved;
+  } cases[] = {
+      {"20240517", "Y", "1", "1", "1", "0", "20240601"},   // next month, first day
+      {"20240517", "Y", "0", "0", "2", "0", "20240518"},   // the Saturday of the week
+      {"20240517", "Y", "0", "0", "0", "0", "20240517"},   // all zero: unchanged
+      {"20240517", "Y", "0", "1", "0", "0", "20240517"},   // the unit alone changes nothing
+      {"20240131", "Y", "1", "1", "2", "0", "20240229"},   // next month, last day
+      {"20240517", "Y", "-1", "0", "0", "3", "20240513"},  // a week back, three days on
+      {"20240517", "N", "1", "1", "1", "0", "20240517"},   // switched off
+      {"", "Y", "1", "1", "1", "0", ""},                   // a blank date stays blank
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SchemeRuleDate(c.base, c.flag, c.count, c.unit, c.adjustment, c.days), c.saved)
+        << c.base << " " << c.flag << c.count << c.unit << c.adjustment << c.days;
+  }
+  EXPECT_THROW(SchemeRuleDate("20240517", "Y", "x", "1", "1", "0"), automation::Error);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // BaseGene, option values: the members of TfrmBaseGene that capture and restore scheme values.
+#include <charconv>
 #include <exception>
 
+#include "automation/Dispatch.h"
 #include "controls/SelectPnl.h"
 #include "framework/BaseGene.h"
+#include "support/CalendarRules.h"
 #include "support/LibStrs.h"
 #include "toolkit/MaskEdit.h"
 #include "toolkit/Properties.h"
@@ -36,7 +39,43 @@ std::vector<TSchemeRow> RowsOf(TZelListView* list) {
   return rows;
 }
 
+// A captured integer; anything else is an error that ends the restore.
+int IntegerText(const std::string& text) {
+  const std::string trimmed = detail::TrimText(text);
+  int value = 0;
+  const auto [end, error] = std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), value);
+  if (trimmed.empty() || error != std::errc() || end != trimmed.data() + trimmed.size()) {
+    throw automation::Error("'" + text + "' is not a valid integer value");
+  }
+  return value;
+}
+
 }  // namespace
+
+std::string TfrmBaseGene::DateEnvironmentValue(Component* Component) {
+  if (Component == nullptr) return std::string();
+  const std::string mark(1, kDateRuleSeparator);
+  for (const std::string& rule : DateEnvironment) {
+    if (!automation::SameName(detail::TrimText(GetToken(rule, mark, 2)), Component->Name())) {
+      continue;
+    }
+    auto field = [&rule, &mark](int index) { return GetToken(rule, mark, index); };
+    // The date on the screen, moved by the rule's fields from `first` (flag, count, unit,
+    // adjustment, days).
+    auto moved = [&](const std::string& shown, int first) {
+      return SchemeRuleDate(DateTextToYmd(shown), field(first), field(first + 1), field(first + 2),
+                            field(first + 3), field(first + 4));
+    };
+    if (field(1) == "1") return moved(toolkit::GetStrPropOf(Component, "Text"), 3);
+    if (field(1) == "0") {
+      const std::string begin = toolkit::GetStrPropOf(Component->FindComponent("edBegin"), "Text");
+      const std::string end = toolkit::GetStrPropOf(Component->FindComponent("edFinal"), "Text");
+      return moved(begin, 3) + std::string(1, SchemeFieldMark) + moved(end, 8);
+    }
+    return std::string();
+  }
+  return std::string();
+}
 
 std::string TfrmBaseGene::PanelListText(Component* Panel) {
   return ListTextOf(RowsOf(PanelList(Panel)));
@@ -71,8 +110,7 @@ std::string TfrmBaseGene::CaptureValues(const std::string& Paths) {
     std::string value;
     const toolkit::PropKind kind = toolkit::PropertyKind(c, property);
     if (IsListedName(DateFields, c->Name()) && !IsPanel(c)) {
-      auto it = DateEnvironment.find(c->Name());
-      value = it == DateEnvironment.end() ? std::string() : it->second;
+      value = DateEnvironmentValue(c);
     } else {
       switch (kind) {
         case toolkit::PropKind::Integer:
@@ -101,9 +139,7 @@ std::string TfrmBaseGene::CaptureValues(const std::string& Paths) {
       const std::string end = toolkit::GetStrPropOf(c->FindComponent("edFinal"), "Text");
       if (value == "sp_Range") {
         if (IsListedName(DateFields, c->Name())) {
-          auto it = DateEnvironment.find(c->Name());
-          value = "sp_Range" + std::string(1, SchemeFieldMark) +
-                  (it == DateEnvironment.end() ? std::string() : it->second);
+          value = "sp_Range" + std::string(1, SchemeFieldMark) + DateEnvironmentValue(c);
         } else {
           value = RangeValueText(begin, end);
         }
@@ -166,8 +202,11 @@ bool TfrmBaseGene::ApplySchemeValues(const std::string& Paths, const std::string
       const toolkit::PropKind kind = toolkit::PropertyKind(c, property);
       if (kind != toolkit::PropKind::None) {
         switch (kind) {
-          case toolkit::PropKind::Integer:
           case toolkit::PropKind::Set:
+            // A set was captured as the integer of its bits, not as its "[..]" text.
+            toolkit::SetOrdPropOf(c, property, IntegerText(value));
+            break;
+          case toolkit::PropKind::Integer:
           case toolkit::PropKind::Enumeration:
           case toolkit::PropKind::Float:
             toolkit::SetPropValue(c, property, Variant(value));

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPaintEvent>
+#include <QTest>
+
+#include "localisation/testdata/TestInstallation.h"
 #include "testdata/GeneTestWindow.h"
+#include "toolkit/DateSettings.h"
+#include "toolkit/Edit.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/WindowPicture.h"
 
@@ -286,4 +293,112 @@ TEST_F(BaseGeneTest, EnterInAMemoBreaksLinesUntilItsThirdLine) {
   EXPECT_EQ(key, '\0') << "elsewhere Enter moves on";
 }
 
+// ---- Focus, host window, date separator ------------------------------------------------------
+
+// A check on leaving a control that reports its failure through the window's messages.
+class ExitCheck : public toolkit::NonVisualComponent {
+  Q_OBJECT
+ public:
+  using toolkit::NonVisualComponent::NonVisualComponent;
+  TfrmBaseGene* window = nullptr;
+  bool fail = true;
+  void CheckOnExit(toolkit::Component*) {
+    if (fail) window->ShowCode("E;000001");
+  }
+};
+
+[[maybe_unused]] const auto publishedCheck =
+    toolkit::Publish<ExitCheck>().Handler("CheckOnExit", &ExitCheck::CheckOnExit);
+
+TEST_F(BaseGeneTest, LastFocusedFollowsTheFocusAndGetsItBackAfterAnError) {
+  manager->messages["E000001"] = "not valid";
+  TfrmGeneTest* w = ShownWindow();
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  w->me01->SetFocus();
+  EXPECT_EQ(w->LastFocused, static_cast<toolkit::WinControl*>(w->me01));
+  w->cbo1->SetFocus();
+  EXPECT_EQ(w->LastFocused, static_cast<toolkit::WinControl*>(w->cbo1));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(w->LastFocused, static_cast<toolkit::WinControl*>(w->chk1)) << "real keys too";
+
+  // A check that fails while the user leaves the combo box: its error dialog gives the focus
+  // back to the combo box.
+  auto* check = new ExitCheck(w);
+  check->window = w;
+  toolkit::SetMethodPropOf(w->cbo1, "OnExit", toolkit::FindMethod(check, "CheckOnExit"));
+  w->cbo1->SetFocus();
+  w->me01->SetFocus();
+  EXPECT_EQ(Texts(), std::vector<std::string>{"not valid"});
+  EXPECT_EQ(w->ActiveControl(), static_cast<toolkit::WinControl*>(w->cbo1));
+  EXPECT_EQ(w->LastFocused, static_cast<toolkit::WinControl*>(w->cbo1));
+  check->fail = false;
+  w->me01->SetFocus();
+  EXPECT_EQ(w->ActiveControl(), static_cast<toolkit::WinControl*>(w->me01));
+
+  // A control that has gone since is left alone.
+  auto* passing = new toolkit::Edit(w);
+  passing->SetName("edPassing");
+  passing->SetParent(w->tsOption1);
+  passing->SetFocus();
+  EXPECT_EQ(w->LastFocused, static_cast<toolkit::WinControl*>(passing));
+  toolkit::Free(passing);
+  dialogs.Clear();
+  w->ShowCode("E;000001");
+  EXPECT_EQ(Texts(), std::vector<std::string>{"not valid"});
+}
+
+// A host window that counts its paintings.
+class HostWindowWidget : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST_F(BaseGeneTest, HostWindowRepaintsWhenTheWindowMovesOrIsResized) {
+  HostWindowWidget host;
+  host.resize(200, 100);
+  host.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+  TfrmGeneTest* w = NewWindow();
+  ASSERT_TRUE(w->InitWindow(
+      VarArrayOf({"796", "SDTest60", "SYSDB", toolkit::WindowHandle(&host), Variant()})));
+  EXPECT_EQ(w->HostWindow, toolkit::WindowHandle(&host));
+  w->Show();
+  toolkit::ProcessMessages();
+
+  int before = host.paints;
+  w->SetBounds(w->Left() + 40, w->Top() + 30, w->Width(), w->Height());
+  toolkit::ProcessMessages();
+  EXPECT_GT(host.paints, before) << "moved";
+
+  before = host.paints;
+  w->SetBounds(w->Left(), w->Top(), w->Width() + 20, w->Height());
+  toolkit::ProcessMessages();
+  EXPECT_GT(host.paints, before) << "resized";
+
+  before = host.paints;
+  w->Perform(toolkit::WM_MOVE);
+  EXPECT_EQ(host.paints, before + 1) << "at once";
+}
+
+TEST(BaseGeneCreation, TraditionalChineseSystemTakesTheLocalesDateSeparator) {
+  struct {
+    const char* systemCodePage;
+    const char* separator;  // after the creation, "-" having been set before
+  } cases[] = {{"950", "/"}, {"936", "-"}};
+  for (const auto& c : cases) {
+    TestInstallation installation(c.systemCodePage, "936", c.systemCodePage);
+    toolkit::SetDateSeparator("-");
+    auto* w = toolkit::CreateForm<TfrmBaseGene>(nullptr);
+    EXPECT_EQ(toolkit::DateSeparator(), c.separator) << c.systemCodePage;
+    toolkit::Free(w);
+    toolkit::SetDateSeparator("");
+  }
+}
+
 }  // namespace
+
+#include "BaseGene_test.moc"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "automation/Dispatch.h"
+#include "os/CodePage.h"
 #include "os/Paths.h"
 #include "support/GbkText.h"
 #include "toolkit/Bitmap.h"
@@ -167,14 +168,16 @@ std::string TQRForm::UiCodePage() const {
 
 std::string TQRForm::LocalText(std::string_view ClassName, std::string_view Key, bool Convert,
                                std::string_view Default) const {
-  // Packs are read as the module's own GB text, like every text of a window, so the pack's text
-  // takes the same way to the screen as the default does.
   std::string text(Default);
   if (Convert) text = automation::VarToStr(converter_->ToUICode(Variant(text)));
   const std::optional<std::string> packed =
       FindLangMessage(lang_controller_->DesignType(), ClassName, Key);
   if (!packed) return text;
-  return Convert ? automation::VarToStr(converter_->ToUICode(Variant(*packed))) : *packed;
+  // The pack of the interface's language holds the text as it is to be shown: it is not turned
+  // into other characters. The reader hands it over as GB text, so a Traditional Chinese pack
+  // only goes back into the BIG5 code page its screen shows.
+  if (UiCodePage() == "950") return os::ConvertAnsi(*packed, os::CP_GBK, os::CP_BIG5);
+  return *packed;
 }
 
 void TQRForm::PrepareDataSets() {

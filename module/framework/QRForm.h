@@ -71,8 +71,9 @@ class TQRForm : public toolkit::Form {
   // The converter's system and interface code pages ("936", "950", "437").
   std::string SystemCodePage() const;
   std::string UiCodePage() const;
-  // The message text Key of the language pack of ClassName, otherwise Default; converted to the
-  // interface code page when Convert is true (packs are read as GB text, as defaults are written).
+  // The message text Key of the language pack of ClassName as the pack holds it (in the code page
+  // of the screen: BIG5 under the interface code page "950"), otherwise Default, converted to the
+  // interface code page when Convert is true.
   std::string LocalText(std::string_view ClassName, std::string_view Key, bool Convert,
                         std::string_view Default) const;
 

@@ -327,11 +327,14 @@ TEST(QRForm, LocalTexts) {
   installation.WritePack(
       "CHT", "TfrmBaseGene",
       "<?xml version=\"1.0\" encoding=\"BIG5\"?><TfrmBaseGene><sPublicVer Msg=\"" +
-          Big5(u"-普及版") + "\"/></TfrmBaseGene>");
+          Big5(u"-普及版") + "\"/><sIsland Msg=\"" + Big5(u"台灣後台") + "\"/></TfrmBaseGene>");
   TQRForm* form = toolkit::CreateForm<TQRForm>(nullptr);
-  // From the pack, read as GB text and converted for the screen like the default.
+  // From the pack, as the pack holds it, in the screen's code page whatever Convert says.
   EXPECT_EQ(form->LocalText("TfrmBaseGene", "sPublicVer", true, Gbk("-x")), Big5(u"-普及版"));
-  EXPECT_EQ(form->LocalText("TfrmBaseGene", "sPublicVer", false, Gbk("-x")), Gbk("-普及版"));
+  EXPECT_EQ(form->LocalText("TfrmBaseGene", "sPublicVer", false, Gbk("-x")), Big5(u"-普及版"));
+  // A Traditional Chinese pack's own characters are not rewritten by the GB → BIG5 conversion
+  // meant for Simplified texts ("台" stays, it does not become "臺").
+  EXPECT_EQ(form->LocalText("TfrmBaseGene", "sIsland", true, Gbk("x")), Big5(u"台灣後台"));
   // The default, converted for the screen or not.
   EXPECT_EQ(form->LocalText("TfrmBaseGene", "sExeVer", true, Gbk("执行版")), Big5(u"執行版"));
   EXPECT_EQ(form->LocalText("TfrmBaseGene", "sExeVer", false, Gbk("执行版")), Gbk("执行版"));

@@ -1,6 +1,7 @@
 #include "framework/Schemes.h"
 
 #include "framework/ServerAccess.h"
+#include "support/CalendarRules.h"
 #include "support/LibStrs.h"
 
 std::vector<TSchemeRecord> SchemeRecordsOf(const automation::Variant& Answer) {
@@ -12,8 +13,8 @@ std::vector<TSchemeRecord> SchemeRecordsOf(const automation::Variant& Answer) {
   const automation::VariantArray& table = Answer.Array();
   const int header = table.LowBound(1);
   std::string* fields[6] = {};
-  const char* names[6] = {"NCONDITION", "CREATOR", "PROGRAMME", "CREATE_DATE", "SCONDITION",
-                          "VCONDITION"};
+  const char* names[6] = {"NCONDITION",  "CREATOR",    "PROGRAMME",
+                          "CREATE_DATE", "SCONDITION", "VCONDITION"};
   int columns[6] = {-1, -1, -1, -1, -1, -1};
   for (int c = table.LowBound(2); c <= table.HighBound(2); ++c) {
     const std::string name = detail::UpperText(automation::VarToStr(table.At(header, c)));
@@ -44,4 +45,13 @@ std::string SchemeRenameProblem(std::string_view New, const std::vector<std::str
     if (other == New) return "sProjNameExist";
   }
   return std::string();
+}
+
+std::string SchemeRuleDate(const std::string& Base, std::string_view Flag, std::string_view Count,
+                           std::string_view Unit, std::string_view Adjustment,
+                           std::string_view Days) {
+  if (Base.empty() || Flag != "Y") return Base;
+  auto isZero = [](std::string_view text) { return detail::StrToIntDef(text, -1) == 0; };
+  if (isZero(Count) && isZero(Adjustment) && isZero(Days)) return Base;
+  return ShiftDateByRule(Base, Count, Unit, Adjustment, Days);
 }

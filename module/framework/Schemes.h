@@ -42,3 +42,12 @@ std::string SchemeRenameProblem(std::string_view New, const std::vector<std::str
 // of each ("ViewIcon" + "Execute", ...).
 inline constexpr const char* SchemeViewHandlers[4] = {"ViewIconExecute", "ViewSmallIconExecute",
                                                       "ViewListExecute", "ViewReportExecute"};
+
+// One date of a date-environment rule at save time: `Base` ("yyyymmdd", "" when blank) moved by
+// the rule's count, unit, adjustment and days (ShiftDateByRule, support/CalendarRules.h) when
+// `Flag` is "Y"; Base itself when it is blank, when the flag is another, or when count,
+// adjustment and days are all 0. A count, adjustment or days that is not a number raises
+// automation::Error.
+std::string SchemeRuleDate(const std::string& Base, std::string_view Flag, std::string_view Count,
+                           std::string_view Unit, std::string_view Adjustment,
+                           std::string_view Days);
