@@ -77,6 +77,7 @@ class Statement;
 namespace detail {
 struct ConnectionImpl;
 struct StatementImpl;
+struct StatementAccess;
 }  // namespace detail
 
 class Connection {
@@ -182,6 +183,7 @@ class Statement {
 
  private:
   friend class Connection;
+  friend struct detail::StatementAccess;
   explicit Statement(std::unique_ptr<detail::StatementImpl> impl);
   std::unique_ptr<detail::StatementImpl> impl_;
 };

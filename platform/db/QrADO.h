@@ -32,6 +32,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariant>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -228,8 +229,9 @@ class TQrADOQuery : public toolkit::NonVisualComponent {
   void SqlChanged();
   void CheckActive() const;
   void ConnectionGone();
-  Statement Run();
-  const automation::Variant* CurrentValue(int index) const;
+  Statement Prepared();
+  // The value of field `index` in the current row; null when there is none.
+  const QVariant* CurrentValue(int index) const;
 
   QPointer<TQrADOConnection> connection_;
   toolkit::Strings sql_;
@@ -238,7 +240,7 @@ class TQrADOQuery : public toolkit::NonVisualComponent {
   bool active_ = false;
   bool stream_active_ = false;
   std::vector<TQrField> fields_;
-  std::vector<std::vector<automation::Variant>> rows_;
+  std::vector<std::vector<QVariant>> rows_;
   int current_ = 0;
   bool eof_ = true;
   bool bof_ = true;

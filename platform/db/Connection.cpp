@@ -1,0 +1,532 @@
+#include "db/Connection.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <unordered_map>
+
+#include "db/SqlRewrite.h"
+#include "db/Values.h"
+#include "os/CodePage.h"
+
+namespace db {
+
+using detail::FromQString;
+using detail::ToQString;
+
+Error::Error(const std::string& text, std::string nativeCode)
+    : std::runtime_error(text), native_code_(std::move(nativeCode)) {}
+
+// ---- Connection strings
+
+namespace {
+
+std::string Trim(std::string_view s) {
+  size_t b = 0, e = s.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+std::string UpperAscii(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return UpperAscii(a) == UpperAscii(b);
+}
+
+// The segments of a connection string as written (a value in braces may hold ";").
+std::vector<std::string_view> Segments(std::string_view text) {
+  std::vector<std::string_view> out;
+  size_t start = 0;
+  int braces = 0;
+  for (size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || (text[i] == ';' && braces == 0)) {
+      out.push_back(text.substr(start, i - start));
+      start = i + 1;
+    } else if (text[i] == '{') {
+      ++braces;
+    } else if (text[i] == '}' && braces > 0) {
+      --braces;
+    }
+  }
+  return out;
+}
+
+std::string Unbraced(std::string value) {
+  if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+// Keys this layer reads and keeps from the ODBC driver.
+bool IsOwnKey(std::string_view key) {
+  return EqualsNoCase(key, "CodePage") || EqualsNoCase(key, "Attach") ||
+         EqualsNoCase(key, "BusyTimeout");
+}
+
+std::atomic<unsigned long long> g_connection_serial{0};
+
+QString Q(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> ParseConnectionString(std::string_view text) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::string_view segment : Segments(text)) {
+    const size_t eq = segment.find('=');
+    if (eq == std::string_view::npos) {
+      if (!Trim(segment).empty()) pairs.emplace_back(Trim(segment), std::string());
+      continue;
+    }
+    pairs.emplace_back(Trim(segment.substr(0, eq)), Unbraced(Trim(segment.substr(eq + 1))));
+  }
+  return pairs;
+}
+
+std::string ConnectionStringValue(std::string_view text, std::string_view key) {
+  for (auto& [k, v] : ParseConnectionString(text))
+    if (EqualsNoCase(k, key)) return v;
+  return {};
+}
+
+std::string SqliteConnectionString(std::string_view file) {
+  std::string value(file);
+  if (value.find_first_of(";{}") != std::string::npos || value != Trim(value))
+    value = "{" + value + "}";
+  return "Driver=SQLite;Database=" + value;
+}
+
+// ---- Implementation objects
+
+namespace detail {
+
+struct PreparedText {
+  QString driverSql;               // rewritten, positional
+  std::vector<std::string> names;  // one per "?"
+};
+
+struct ConnectionImpl {
+  QString name;
+  QSqlDatabase database;
+  std::string connectionString;
+  Dialect dialect = Dialect::SqlServer;
+  int codePage = os::CP_GBK;
+  std::string mainName;                         // the main SQLite file's name without extension
+  std::string attachFolder;                     // where "name..table" databases are found
+  std::map<std::string, std::string> attached;  // upper-case name -> schema
+  bool inTransaction = false;
+  std::unordered_map<std::string, PreparedText> prepared;
+
+  ~ConnectionImpl() {
+    const QString connectionName = name;
+    if (database.isOpen()) {
+      if (inTransaction) database.rollback();
+      database.close();
+    }
+    database = QSqlDatabase();
+    QSqlDatabase::removeDatabase(connectionName);
+  }
+
+  Error DriverError(const QSqlError& error) const {
+    std::string text = FromQString(error.databaseText(), codePage);
+    if (text.empty()) text = FromQString(error.driverText(), codePage);
+    if (text.empty()) text = FromQString(error.text(), codePage);
+    return Error(text, FromQString(error.nativeErrorCode(), codePage));
+  }
+
+  // The schema under which `database` is reached: main for the connection's own file, an
+  // attached file "<folder>/<name>.db" otherwise (attached on first use), or the name itself
+  // when no such file exists (SQLite then reports the unknown database).
+  std::string Schema(std::string_view databaseName) {
+    const std::string key = UpperAscii(databaseName);
+    if (key.empty()) return {};
+    if (!mainName.empty() && key == UpperAscii(mainName)) return "main";
+    if (auto it = attached.find(key); it != attached.end()) return it->second;
+    for (char c : databaseName)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+        return std::string(databaseName);
+    const QString file = Q(attachFolder) + "/" + Q(databaseName) + ".db";
+    if (attachFolder.empty() || !QFileInfo::exists(file)) return std::string(databaseName);
+    QSqlQuery attach(database);
+    attach.prepare("ATTACH DATABASE ? AS " + Q(databaseName));
+    attach.addBindValue(file);
+    if (!attach.exec()) throw DriverError(attach.lastError());
+    attached[key] = std::string(databaseName);
+    return std::string(databaseName);
+  }
+
+  const PreparedText& Prepared(std::string_view sql) {
+    std::string key(sql);
+    if (auto it = prepared.find(key); it != prepared.end()) return it->second;
+    // Statements reach the driver as Unicode; the tokenizer reads UTF-8, where no byte of a
+    // two-byte character can pass for a quote or a bracket.
+    const QString unicode = ToQString(sql, codePage);
+    const QByteArray utf8 = unicode.toUtf8();
+    std::string text(utf8.constData(), static_cast<size_t>(utf8.size()));
+    if (dialect == Dialect::SQLite)
+      text = RewriteForSqlite(text, [this](std::string_view db) { return Schema(db); });
+    PreparedText result;
+    result.driverSql = Q(ToPositionalParameters(text, result.names));
+    // Callers building statements with values in them would fill the cache without end.
+    if (prepared.size() >= 256) prepared.clear();
+    return prepared.emplace(std::move(key), std::move(result)).first->second;
+  }
+};
+
+struct StatementImpl {
+  std::shared_ptr<ConnectionImpl> connection;
+  QSqlQuery query;
+  std::vector<std::string> positional;  // parameter name per "?"
+  std::vector<std::string> names;       // each once, as first written
+  std::vector<int> slotOf;              // for each "?" the index into names/values
+  std::vector<automation::Variant> values;
+  std::vector<std::string> fields;
+  bool executed = false;
+  bool onRow = false;
+
+  explicit StatementImpl(std::shared_ptr<ConnectionImpl> c)
+      : connection(std::move(c)), query(connection->database) {}
+
+  int NameIndex(std::string_view name) const {
+    for (size_t i = 0; i < names.size(); ++i)
+      if (EqualsNoCase(names[i], name)) return static_cast<int>(i);
+    return -1;
+  }
+
+  int FieldIndex(std::string_view name) const {
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (EqualsNoCase(fields[i], name)) return static_cast<int>(i);
+    return -1;
+  }
+
+  const QVariant CurrentValue(int index) const {
+    if (!onRow) throw Error("No current row");
+    return query.value(index);
+  }
+  int CheckedField(std::string_view name) const {
+    const int index = FieldIndex(name);
+    if (index < 0) throw Error("Field '" + std::string(name) + "' not found");
+    return index;
+  }
+};
+
+}  // namespace detail
+
+// ---- Connection
+
+Connection::Connection(std::string_view connectionString)
+    : impl_(std::make_shared<detail::ConnectionImpl>()) {
+  auto& c = *impl_;
+  c.connectionString = std::string(connectionString);
+  const auto pairs = ParseConnectionString(connectionString);
+  std::string driver, dsn, database, codePage, attach, busy;
+  for (auto& [k, v] : pairs) {
+    if (EqualsNoCase(k, "Driver"))
+      driver = v;
+    else if (EqualsNoCase(k, "DSN"))
+      dsn = v;
+    else if (EqualsNoCase(k, "Database") || EqualsNoCase(k, "Data Source"))
+      database = v;
+    else if (EqualsNoCase(k, "CodePage"))
+      codePage = v;
+    else if (EqualsNoCase(k, "Attach"))
+      attach = v;
+    else if (EqualsNoCase(k, "BusyTimeout"))
+      busy = v;
+  }
+  if (!codePage.empty()) {
+    const int cp = std::atoi(codePage.c_str());
+    if (!os::IsKnownCodePage(cp)) throw Error("Unknown code page " + codePage);
+    c.codePage = cp;
+  }
+  if (driver.empty() && dsn.empty()) throw Error("Connection string names no driver");
+
+  c.name = QStringLiteral("qzlb27_db_%1").arg(++g_connection_serial);
+  const bool embedded = EqualsNoCase(driver, "SQLite") || EqualsNoCase(driver, "QSQLITE");
+  if (embedded) {
+    if (database.empty()) throw Error("Connection string names no database");
+    c.database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.name);
+    if (!c.database.isValid()) throw Error("The SQLite driver of Qt SQL is not installed");
+    c.database.setDatabaseName(ToQString(database, c.codePage));
+    const int timeout = busy.empty() ? 5000 : std::atoi(busy.c_str());
+    c.database.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(timeout));
+    c.dialect = Dialect::SQLite;
+  } else {
+    // Everything but this layer's own keys goes to the ODBC driver as it was written.
+    std::string odbc;
+    for (std::string_view segment : Segments(connectionString)) {
+      const size_t eq = segment.find('=');
+      if (eq != std::string_view::npos && IsOwnKey(Trim(segment.substr(0, eq)))) continue;
+      if (Trim(segment).empty()) continue;
+      if (!odbc.empty()) odbc.push_back(';');
+      odbc.append(segment);
+    }
+    c.database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), c.name);
+    if (!c.database.isValid()) throw Error("The ODBC driver of Qt SQL is not installed");
+    c.database.setDatabaseName(ToQString(odbc, c.codePage));
+    c.dialect = UpperAscii(driver).find("SQLITE") != std::string::npos ? Dialect::SQLite
+                                                                       : Dialect::SqlServer;
+  }
+  if (!c.database.open()) {
+    Error error = c.DriverError(c.database.lastError());
+    impl_.reset();
+    throw error;
+  }
+  if (!embedded && c.dialect == Dialect::SqlServer && driver.empty()) {
+    // A data source name says nothing of the database behind it: a SQLite one answers this.
+    QSqlQuery probe(c.database);
+    if (probe.exec(QStringLiteral("SELECT sqlite_version()"))) c.dialect = Dialect::SQLite;
+  }
+  if (c.dialect == Dialect::SQLite && !database.empty()) {
+    const QFileInfo info(ToQString(database, c.codePage));
+    c.mainName = FromQString(info.completeBaseName(), os::CP_UTF8);
+    c.attachFolder = attach.empty() ? FromQString(info.absolutePath(), os::CP_UTF8) : attach;
+  }
+}
+
+Connection::~Connection() = default;
+Connection::Connection(Connection&&) noexcept = default;
+Connection& Connection::operator=(Connection&&) noexcept = default;
+
+const std::string& Connection::ConnectionString() const {
+  return impl_->connectionString;
+}
+Dialect Connection::GetDialect() const {
+  return impl_->dialect;
+}
+int Connection::CodePage() const {
+  return impl_->codePage;
+}
+
+Statement Connection::Prepare(std::string_view sql) {
+  auto impl = std::make_unique<detail::StatementImpl>(impl_);
+  const detail::PreparedText& text = impl_->Prepared(sql);
+  impl->positional = text.names;
+  for (const std::string& name : impl->positional) {
+    int index = impl->NameIndex(name);
+    if (index < 0) {
+      index = static_cast<int>(impl->names.size());
+      impl->names.push_back(name);
+    }
+    impl->slotOf.push_back(index);
+  }
+  impl->values.resize(impl->names.size());
+  impl->query.setForwardOnly(true);
+  if (!impl->query.prepare(text.driverSql)) throw impl_->DriverError(impl->query.lastError());
+  return Statement(std::move(impl));
+}
+
+std::int64_t Connection::Execute(std::string_view sql, const Params& params) {
+  Statement statement = Prepare(sql);
+  for (auto& [name, value] : params) statement.Bind(name, value);
+  return statement.Execute();
+}
+
+Statement Connection::Query(std::string_view sql, const Params& params) {
+  Statement statement = Prepare(sql);
+  for (auto& [name, value] : params) statement.Bind(name, value);
+  statement.Execute();
+  return statement;
+}
+
+automation::Variant Connection::QueryValue(std::string_view sql, const Params& params) {
+  Statement statement = Query(sql, params);
+  if (!statement.Next() || statement.FieldCount() == 0) return {};
+  return statement.Value(0);
+}
+
+void Connection::BeginTransaction() {
+  if (impl_->inTransaction) throw Error("A transaction is already open");
+  if (!impl_->database.transaction()) throw impl_->DriverError(impl_->database.lastError());
+  impl_->inTransaction = true;
+}
+
+void Connection::Commit() {
+  if (!impl_->inTransaction) throw Error("No transaction is open");
+  if (!impl_->database.commit()) {
+    Error error = impl_->DriverError(impl_->database.lastError());
+    impl_->database.rollback();
+    impl_->inTransaction = false;
+    throw error;
+  }
+  impl_->inTransaction = false;
+}
+
+void Connection::Rollback() {
+  if (!impl_->inTransaction) throw Error("No transaction is open");
+  impl_->inTransaction = false;
+  if (!impl_->database.rollback()) throw impl_->DriverError(impl_->database.lastError());
+}
+
+bool Connection::InTransaction() const {
+  return impl_->inTransaction;
+}
+
+std::string Connection::DriverSql(std::string_view sql) const {
+  const QString unicode = detail::ToQString(sql, impl_->codePage);
+  const QByteArray utf8 = unicode.toUtf8();
+  std::string text(utf8.constData(), static_cast<size_t>(utf8.size()));
+  if (impl_->dialect == Dialect::SQLite)
+    text = RewriteForSqlite(text, [this](std::string_view db) { return impl_->Schema(db); });
+  return detail::FromQString(Q(text), impl_->codePage);
+}
+
+// ---- Statement
+
+Statement::Statement(std::unique_ptr<detail::StatementImpl> impl) : impl_(std::move(impl)) {}
+Statement::Statement(Statement&&) noexcept = default;
+Statement& Statement::operator=(Statement&&) noexcept = default;
+Statement::~Statement() = default;
+
+const std::vector<std::string>& Statement::ParamNames() const {
+  return impl_->names;
+}
+
+Statement& Statement::Bind(std::string_view name, const automation::Variant& value) {
+  std::string_view bare = name;
+  if (!bare.empty() && bare.front() == ':') bare.remove_prefix(1);
+  const int index = impl_->NameIndex(bare);
+  if (index < 0) throw Error("Parameter '" + std::string(bare) + "' not found");
+  impl_->values[static_cast<size_t>(index)] = value;
+  return *this;
+}
+
+void Statement::ClearBindings() {
+  for (auto& value : impl_->values) value = automation::Variant();
+}
+
+std::int64_t Statement::Execute() {
+  auto& s = *impl_;
+  const detail::ConnectionImpl& c = *s.connection;
+  const bool sqliteDates = c.dialect == Dialect::SQLite;
+  for (size_t i = 0; i < s.slotOf.size(); ++i) {
+    const automation::Variant& value = s.values[static_cast<size_t>(s.slotOf[i])];
+    if (value.IsEmpty())
+      throw Error("No value given for parameter '" + s.names[static_cast<size_t>(s.slotOf[i])] +
+                  "'");
+    s.query.bindValue(static_cast<int>(i), detail::ToQVariant(value, c.codePage, sqliteDates));
+  }
+  s.onRow = false;
+  s.executed = false;
+  if (!s.query.exec()) throw c.DriverError(s.query.lastError());
+  s.executed = true;
+  s.fields.clear();
+  if (s.query.isSelect()) {
+    const QSqlRecord record = s.query.record();
+    s.fields.reserve(static_cast<size_t>(record.count()));
+    for (int i = 0; i < record.count(); ++i)
+      s.fields.push_back(detail::FromQString(record.fieldName(i), c.codePage));
+    return 0;
+  }
+  const int affected = s.query.numRowsAffected();
+  return affected < 0 ? 0 : affected;
+}
+
+bool Statement::Next() {
+  auto& s = *impl_;
+  if (!s.executed || !s.query.isSelect()) return false;
+  s.onRow = s.query.next();
+  return s.onRow;
+}
+
+int Statement::FieldCount() const {
+  return static_cast<int>(impl_->fields.size());
+}
+
+std::string Statement::FieldName(int index) const {
+  if (index < 0 || index >= FieldCount())
+    throw Error("Field index out of range (" + std::to_string(index) + ")");
+  return impl_->fields[static_cast<size_t>(index)];
+}
+
+int Statement::FieldIndex(std::string_view name) const {
+  return impl_->FieldIndex(name);
+}
+
+automation::Variant Statement::Value(std::string_view name) const {
+  return detail::ToVariant(impl_->CurrentValue(impl_->CheckedField(name)),
+                           impl_->connection->codePage);
+}
+
+automation::Variant Statement::Value(int index) const {
+  if (index < 0 || index >= FieldCount())
+    throw Error("Field index out of range (" + std::to_string(index) + ")");
+  return detail::ToVariant(impl_->CurrentValue(index), impl_->connection->codePage);
+}
+
+bool Statement::IsNull(std::string_view name) const {
+  return impl_->CurrentValue(impl_->CheckedField(name)).isNull();
+}
+
+std::string Statement::AsString(std::string_view name) const {
+  return detail::TextOf(impl_->CurrentValue(impl_->CheckedField(name)),
+                        impl_->connection->codePage);
+}
+
+std::int64_t Statement::AsInt64(std::string_view name) const {
+  return detail::Int64Of(impl_->CurrentValue(impl_->CheckedField(name)),
+                         impl_->connection->codePage);
+}
+
+int Statement::AsInteger(std::string_view name) const {
+  const std::int64_t value = AsInt64(name);
+  if (value < INT32_MIN || value > INT32_MAX)
+    throw Error("'" + std::to_string(value) + "' is not a valid integer value");
+  return static_cast<int>(value);
+}
+
+double Statement::AsFloat(std::string_view name) const {
+  return detail::FloatOf(impl_->CurrentValue(impl_->CheckedField(name)),
+                         impl_->connection->codePage);
+}
+
+double Statement::AsDateTime(std::string_view name) const {
+  return detail::DateTimeOf(impl_->CurrentValue(impl_->CheckedField(name)),
+                            impl_->connection->codePage);
+}
+
+void Statement::Close() {
+  impl_->query.finish();
+  impl_->onRow = false;
+  impl_->executed = false;
+}
+
+QVariant detail::StatementAccess::RawValue(const Statement& statement, int index) {
+  return statement.impl_->CurrentValue(index);
+}
+
+// ---- Transaction
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+  connection_.BeginTransaction();
+}
+
+Transaction::~Transaction() {
+  if (done_) return;
+  try {
+    connection_.Rollback();
+  } catch (const Error&) {
+    // A failed rollback leaves nothing more to undo here.
+  }
+}
+
+void Transaction::Commit() {
+  done_ = true;
+  connection_.Commit();
+}
+
+}  // namespace db
