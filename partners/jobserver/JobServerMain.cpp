@@ -1,0 +1,260 @@
+// qzlb27-jobserver: the job-server daemon. Serves "ReportCounterS.dmReportCounter" (and no
+// other class) over the socket connection, runs the scheduler, and logs to standard error. It
+// runs in the foreground and stops cleanly on SIGTERM or SIGINT. With --run-job it is the child
+// that runs one job library (JobRunner.h).
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "JobRequest.h"
+#include "JobRunner.h"
+#include "JobServerSettings.h"
+#include "JobStore.h"
+#include "ReportCounter.h"
+#include "Scheduler.h"
+#include "automation/ClassRegistry.h"
+#include "automation/DateTime.h"
+#include "net/DispatchServer.h"
+
+namespace {
+
+using namespace jobserver;
+
+std::mutex logMutex;
+
+void Log(const std::string& line) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+  const double now = automation::Now();
+  automation::DecodeDate(now, y, mo, d);
+  automation::DecodeTime(now, h, mi, s, ms);
+  char stamp[40];
+  std::snprintf(stamp, sizeof stamp, "[%.4d/%.2d/%.2d %.2d:%.2d:%.2d:%.3d] ", y, mo, d, h, mi, s,
+                ms);
+  std::lock_guard<std::mutex> lock(logMutex);
+  std::cerr << stamp << line << std::endl;
+}
+
+void PrintHelp(const TJobServerSettings& s) {
+  std::cout
+      << "Usage: qzlb27-jobserver [options]\n"
+         "Serves the job server \"ReportCounterS.dmReportCounter\" and runs its jobs. Runs in the\n"
+         "foreground, logs to standard error and stops on SIGTERM or SIGINT.\n"
+         "Settings come from VarnelS.ini (sections [DBPasswordCtrl], [Job Server], "
+         "[WorkDLLPath]);\n"
+         "options override them.\n\n"
+         "Options:\n"
+         "  --address ADDR      address to listen on          [DBPasswordCtrl] ComputerName\n"
+         "  --port N            port (0: any free port)        [DBPasswordCtrl] ServerPort\n"
+         "  --store TEXT        connection string or SQLite file of the store   [Job Server] "
+         "Store\n"
+         "  --erp-database TEXT connection string of the ERP database for notification tasks\n"
+         "                                                     [Job Server] ErpDatabase\n"
+         "  --workers N         runs made at once              [Job Server] Workers\n"
+         "  --time-limit SEC    longest run before it is stopped   [Job Server] TimeLimit\n"
+         "  --name NAME         this server's name in its claims, unique per store   [Job Server] "
+         "Name\n"
+         "  --lease SEC         how long a claim holds without renewal   [Job Server] Lease\n"
+         "  --poll SEC          how often jobs queued elsewhere are looked for   [Job Server] "
+         "Poll\n"
+         "  --stop-wait SEC     how long running jobs may finish after SIGTERM   [Job Server] "
+         "StopWait\n"
+         "  --product-code N    product code handed to queued jobs   [Job Server] ProductCode\n"
+         "  --work-dir DIR      folder of job libraries (repeatable)   [WorkDLLPath]\n"
+         "  --grant USER,PROGRAM,RIGHTS[,LIMIT[,PARAM...]]   store rights (\"*\" for any) and "
+         "exit\n"
+         "  --help              print this text and the settings in effect, and exit\n\n"
+         "Settings in effect:\n"
+         "  configuration  "
+      << (s.ConfigFile.empty() ? std::string("(none found)") : s.ConfigFile) << "\n"
+      << "  address        " << (s.Address.empty() ? std::string("0.0.0.0") : s.Address) << "\n"
+      << "  port           " << s.Port << "\n"
+      << "  store          " << s.Store << "\n"
+      << "  erp-database   " << (s.ErpDatabase.empty() ? std::string("(none)") : s.ErpDatabase)
+      << "\n"
+      << "  workers        " << s.Workers << "\n"
+      << "  time-limit     " << s.TimeLimit << " s\n"
+      << "  name           " << s.Name << "\n"
+      << "  lease          " << s.Lease << " s\n"
+      << "  poll           " << s.Poll << " s\n"
+      << "  stop-wait      " << s.StopWait << " s\n"
+      << "  product-code   " << s.ProductCode << "\n"
+      << "  runner         " << s.Runner << "\n";
+  for (const std::string& folder : s.WorkDLLPaths)
+    std::cout << "  work-dir       " << folder << "\n";
+}
+
+bool ReadNumber(const std::string& text, double& value) {
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return !text.empty() && end != nullptr && *end == '\0' && value >= 0;
+}
+
+std::vector<std::string> SplitComma(const std::string& text) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t at = text.find(','); at != std::string::npos; at = text.find(',', start)) {
+    parts.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--run-job") == 0) return RunJobChildMain();
+
+  TJobServerSettings s = ReadJobServerSettings();
+  bool help = false, workDirsGiven = false, portGiven = false;
+  std::string grant;
+  for (int i = 1; i < argc; ++i) {
+    std::string option = argv[i], value;
+    const size_t eq = option.find('=');
+    const bool inlineValue = option.rfind("--", 0) == 0 && eq != std::string::npos;
+    if (inlineValue) {
+      value = option.substr(eq + 1);
+      option = option.substr(0, eq);
+    }
+    if (option == "--help" || option == "-h") {
+      help = true;
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= argc) {
+        std::cerr << "qzlb27-jobserver: " << option << " needs a value (see --help)\n";
+        return 2;
+      }
+      value = argv[++i];
+    }
+    double number = 0;
+    auto needNumber = [&]() {
+      if (ReadNumber(value, number)) return true;
+      std::cerr << "qzlb27-jobserver: " << option << " needs a number, not '" << value << "'\n";
+      return false;
+    };
+    if (option == "--address") {
+      s.Address = value;
+    } else if (option == "--port") {
+      if (!needNumber() || number > 65535) return 2;
+      s.Port = static_cast<int>(number);
+      portGiven = true;
+    } else if (option == "--store") {
+      s.Store = StoreConnectionString(value, "./");
+    } else if (option == "--erp-database") {
+      s.ErpDatabase = value;
+    } else if (option == "--workers") {
+      if (!needNumber() || number < 1) return 2;
+      s.Workers = static_cast<int>(number);
+    } else if (option == "--time-limit") {
+      if (!needNumber() || number <= 0) return 2;
+      s.TimeLimit = number;
+    } else if (option == "--name") {
+      s.Name = value;
+    } else if (option == "--lease") {
+      if (!needNumber() || number <= 0) return 2;
+      s.Lease = number;
+    } else if (option == "--poll") {
+      if (!needNumber() || number <= 0) return 2;
+      s.Poll = number;
+    } else if (option == "--stop-wait") {
+      if (!needNumber()) return 2;
+      s.StopWait = number;
+    } else if (option == "--product-code") {
+      if (!needNumber()) return 2;
+      s.ProductCode = static_cast<int>(number);
+    } else if (option == "--work-dir") {
+      if (!workDirsGiven) s.WorkDLLPaths.clear();
+      workDirsGiven = true;
+      s.WorkDLLPaths.push_back(value);
+    } else if (option == "--grant") {
+      grant = value;
+    } else {
+      std::cerr << "qzlb27-jobserver: unknown option " << option << " (see --help)\n";
+      return 2;
+    }
+  }
+  (void)portGiven;
+  if (s.Address.empty()) s.Address = "0.0.0.0";
+  if (s.Name.empty()) s.Name = HostName() + ":" + std::to_string(s.Port);
+  if (help) {
+    PrintHelp(s);
+    return 0;
+  }
+
+  // Signals are taken by the main thread alone; every thread started below inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  try {
+    JobStore store(s.Store);
+    if (!grant.empty()) {
+      std::vector<std::string> parts = SplitComma(grant);
+      if (parts.size() < 3) {
+        std::cerr << "qzlb27-jobserver: --grant needs USER,PROGRAM,RIGHTS\n";
+        return 2;
+      }
+      TRights rights{parts[0], parts[1], parts[2], parts.size() > 3 ? parts[3] : std::string(), {}};
+      for (size_t i = 4; i < parts.size(); ++i) rights.LimitParams.push_back(parts[i]);
+      store.SetRights(rights);
+      Log("Rights '" + rights.Rights + "' stored for user " + rights.UserCode + " on program " +
+          rights.ProgramCode);
+      return 0;
+    }
+  } catch (const std::exception& e) {
+    Log(std::string("The store cannot be opened: ") + e.what());
+    return 1;
+  }
+
+  TRunContext context;
+  context.Settings = s;
+  context.Clock = [] { return automation::Now(); };
+  context.Run = RunJobInChild;
+  context.Log = Log;
+  TJobScheduler scheduler(context);
+  try {
+    scheduler.RecoverClaims(true);
+  } catch (const std::exception& e) {
+    Log(std::string("Interrupted runs cannot be recovered: ") + e.what());
+    return 1;
+  }
+  automation::RegisterClass(kReportCounterClass, [&] {
+    return std::make_shared<TdmReportCounter>(
+        s, context.Clock, [&scheduler] { scheduler.Wake(); }, context.Run, Log);
+  });
+  net::ServerOptions options;
+  options.classNames = {kReportCounterClass};
+  options.log = [](std::string_view line) { Log(std::string(line)); };
+  net::DispatchServer server(options);
+  try {
+    server.Listen(s.Address, static_cast<uint16_t>(s.Port));
+  } catch (const std::exception& e) {
+    Log("Cannot listen on " + s.Address + ":" + std::to_string(s.Port) + ": " + e.what());
+    return 1;
+  }
+  scheduler.Start();
+  Log("Listening on " + s.Address + ":" + std::to_string(server.Port()) + " as " + s.Name + "; " +
+      std::to_string(s.Workers) + " worker(s), time limit " + std::to_string(s.TimeLimit) +
+      " s, store " + s.Store);
+
+  int sig = 0;
+  while (sigwait(&stopSignals, &sig) != 0) {
+  }
+  Log(std::string("Stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT"));
+  server.Stop();
+  scheduler.Stop(s.StopWait);
+  automation::UnregisterClass(kReportCounterClass);
+  Log("Stopped");
+  return 0;
+}

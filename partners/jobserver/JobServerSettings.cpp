@@ -1,0 +1,109 @@
+#include "JobServerSettings.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "automation/Variant.h"
+#include "db/Connection.h"
+#include "os/IniFile.h"
+#include "support/VarnelIni.h"
+
+namespace jobserver {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "Job Server";
+constexpr const char* kRunnerName = "qzlb27-jobserver";
+
+double ReadSeconds(const os::IniFile& file, const char* key, double fallback) {
+  const std::string text = file.ReadString(kSection, key, "");
+  if (text.empty()) return fallback;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  return (end != nullptr && *end == '\0' && value >= 0) ? value : fallback;
+}
+
+std::string Cell(const automation::Variant& table, int row, int column) {
+  try {
+    return automation::VarToStr(table.ElementAt(row, column));
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+}  // namespace
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  return name;
+}
+
+std::string DefaultRunner() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error && self.filename() == kRunnerName) return self.string();
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&DefaultRunner), &info) != 0 && info.dli_fname != nullptr) {
+    const fs::path folder = fs::absolute(fs::path(info.dli_fname), error).parent_path();
+    for (const fs::path& candidate : {folder / ".." / "bin" / kRunnerName, folder / kRunnerName}) {
+      if (fs::is_regular_file(candidate, error)) return candidate.lexically_normal().string();
+    }
+  }
+  if (!self.empty()) {
+    const fs::path beside = self.parent_path() / kRunnerName;
+    if (fs::is_regular_file(beside, error)) return beside.string();
+  }
+  return std::string("/usr/bin/") + kRunnerName;
+}
+
+std::string StoreConnectionString(const std::string& setting, const std::string& base) {
+  if (setting.find('=') != std::string::npos) return setting;
+  const std::string file = setting.empty() ? "JobServer.db" : setting;
+  const std::string path = ResolvePath(file, base.empty() ? "./" : base);
+  return db::SqliteConnectionString(path) + ";BusyTimeout=30000";
+}
+
+TJobServerSettings ReadJobServerSettings() {
+  TJobServerSettings s;
+  const TVarnelIniS ini;
+  const os::IniFile file(ini.IniFileName);
+  if (file.Exists()) s.ConfigFile = ini.IniFileName;
+  s.Address = Cell(ini.DBSettings, 2, 0);
+  try {
+    s.Port = ini.DBSettings.ElementAt(2, 1).AsInteger();
+  } catch (const std::exception&) {
+    s.Port = 211;
+  }
+  s.Store = StoreConnectionString(file.ReadString(kSection, "Store", ""), ini.ServerPath);
+  s.ErpDatabase = file.ReadString(kSection, "ErpDatabase", "");
+  if (s.ErpDatabase.empty()) {
+    const std::string type = Cell(ini.DBSettings, 0, 3);
+    const std::string server = Cell(ini.DBSettings, 0, 5);
+    const std::string database = Cell(ini.DBSettings, 0, 4);
+    if (os::SameText(type, "MSSQL") && !server.empty() && !database.empty())
+      s.ErpDatabase = "Driver=FreeTDS;Server=" + server + ";Database=" + database +
+                      ";UID=" + Cell(ini.DBSettings, 0, 1) + ";PWD={" + Cell(ini.DBSettings, 0, 2) +
+                      "}";
+  }
+  s.Workers = file.ReadInteger(kSection, "Workers", 2);
+  s.TimeLimit = ReadSeconds(file, "TimeLimit", 600);
+  s.Lease = ReadSeconds(file, "Lease", 60);
+  s.Poll = ReadSeconds(file, "Poll", 1);
+  s.StopWait = ReadSeconds(file, "StopWait", 10);
+  s.ProductCode = file.ReadInteger(kSection, "ProductCode", 3);
+  s.Name = file.ReadString(kSection, "Name", "");
+  s.Runner = file.ReadString(kSection, "Runner", "");
+  if (s.Runner.empty()) s.Runner = DefaultRunner();
+  s.WorkDLLPaths = ini.WorkDLLPaths;
+  if (!ini.UICodePage.empty()) s.UICodePage = ini.UICodePage;
+  s.DBKind = ini.DBKind;
+  return s;
+}
+
+}  // namespace jobserver

@@ -1,0 +1,66 @@
+// JobServerSettings: where the job server keeps its store, where it listens, how many runs it
+// makes at once and how long a run may take — from the server configuration "VarnelS.ini"
+// (found through the registry store's "ServerPath", support/VarnelIni.h), overridden by the
+// daemon's command line.
+//
+// VarnelS.ini:
+//   [DBPasswordCtrl] ComputerName   address to listen on ("" or absent: every address)
+//   [DBPasswordCtrl] ServerPort     port (211)
+//   [Job Server] Store              the store: a connection string (db/Connection.h) or a SQLite
+//                                   file, relative to ServerPath ("JobServer.db")
+//   [Job Server] ErpDatabase        connection string of the ERP database for notification
+//                                   tasks; absent: the main database of [DBE Setting] when it is
+//                                   an MSSQL server, else none (no tasks are written)
+//   [Job Server] Workers            runs made at once by one daemon (2)
+//   [Job Server] TimeLimit          seconds a run may take before it is stopped (600)
+//   [Job Server] Name               this daemon's name in its claims (host name ":" port);
+//                                   unique among the daemons of one store
+//   [Job Server] Lease              seconds a claim holds without renewal (60)
+//   [Job Server] Poll               seconds between looks for jobs other servers queued (1)
+//   [Job Server] StopWait           seconds running jobs may finish after SIGTERM (10)
+//   [Job Server] ProductCode        product code handed to jobs queued with Request (3)
+//   [Job Server] Runner             the program that runs a job library in a child process
+//                                   (qzlb27-jobserver, found beside this library)
+//   [WorkDLLPath]                   folders of the job libraries (ServerPath + "S_PKG/")
+//   [CodePage] UICodePage           handed to jobs of types other than "B"
+//   [DBE Setting] MainDBType        answer of SQLType: 1 ORACLE, 2 DB2, else 0
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace jobserver {
+
+struct TJobServerSettings {
+  std::string Address;
+  int Port = 211;
+  std::string Store;
+  std::string ErpDatabase;
+  int Workers = 2;
+  double TimeLimit = 600;
+  std::string Name;
+  double Lease = 60;
+  double Poll = 1;
+  double StopWait = 10;
+  int ProductCode = 3;
+  std::string Runner;
+  std::vector<std::string> WorkDLLPaths;
+  std::string UICodePage = "936";
+  int DBKind = 0;
+  std::string ConfigFile;  // the VarnelS.ini read; "" when none was found
+};
+
+// The settings of the server configuration as it is now; defaults where it says nothing.
+TJobServerSettings ReadJobServerSettings();
+
+// A store setting made a connection string: a text holding "=" is one already; anything else
+// names a SQLite file (relative to `base`).
+std::string StoreConnectionString(const std::string& setting, const std::string& base);
+
+// The runner program found beside this library or the running program.
+std::string DefaultRunner();
+
+// This computer's host name.
+std::string HostName();
+
+}  // namespace jobserver

@@ -1,0 +1,545 @@
+#include "JobStore.h"
+
+#include <cstdio>
+
+#include "JobRequest.h"
+#include "db/Connection.h"
+#include "net/Wire.h"
+
+namespace jobserver {
+
+using automation::Variant;
+
+namespace {
+
+constexpr char kParamSeparator = '\x03';
+
+// The tables, written once for both dialects: {TEXT} is a long text, {NAME} a short one.
+struct TableDef {
+  const char* name;
+  const char* columns;
+};
+constexpr TableDef kTables[] = {
+    {"GENES",
+     "NCONDITION {NAME} NOT NULL, CREATOR {NAME} NOT NULL, PROGRAMME {NAME} NOT NULL, "
+     "CREATE_DATE {NAME} NOT NULL, SCONDITION {TEXT} NOT NULL, VCONDITION {TEXT} NOT NULL, "
+     "PRIMARY KEY (CREATOR, PROGRAMME, NCONDITION)"},
+    {"JSRIGHT",
+     "USERCODE {NAME} NOT NULL, PROGRAMCODE {NAME} NOT NULL, RIGHTS {NAME} NOT NULL, "
+     "BASELIMIT {TEXT} NOT NULL, LIMITPARAMS {TEXT} NOT NULL, PRIMARY KEY (USERCODE, PROGRAMCODE)"},
+    {"JSCOUNTER", "DAY {NAME} NOT NULL PRIMARY KEY, LASTNO INTEGER NOT NULL"},
+    {"JSJOB",
+     "JOBNO {NAME} NOT NULL PRIMARY KEY, KIND CHAR(1) NOT NULL, STATE CHAR(1) NOT NULL, "
+     "PROGRAMCODE {NAME} NOT NULL, PROGRAMTYPE {NAME} NOT NULL, COMPANY {NAME} NOT NULL, "
+     "USERCODE {NAME} NOT NULL, SYSTEMDB {NAME} NOT NULL, COMPUTER {NAME} NOT NULL, "
+     "RECEIVERS {TEXT} NOT NULL, REQUEST {TEXT} NOT NULL, DUEAT {NAME} NULL, "
+     "RUNS INTEGER NOT NULL, ATTEMPTS INTEGER NOT NULL, CLAIM INTEGER NOT NULL, OWNER {NAME} NULL, "
+     "LEASE {NAME} NULL, RESULT {NAME} NOT NULL, LASTMESSAGE {TEXT} NOT NULL, "
+     "STATUSLOG {TEXT} NOT NULL, STATUSTIME {NAME} NOT NULL, CREATED {NAME} NOT NULL"},
+    {"JSRUN",
+     "JOBNO {NAME} NOT NULL, RUNNO INTEGER NOT NULL, RUNDATE {NAME} NOT NULL, "
+     "STARTED {NAME} NOT NULL, ENDED {NAME} NOT NULL, STATUS CHAR(1) NOT NULL, "
+     "MESSAGE {TEXT} NOT NULL, OWNER {NAME} NOT NULL, PRIMARY KEY (JOBNO, RUNNO)"},
+};
+
+std::string Expand(std::string text, bool sqlServer) {
+  auto replace = [&text](const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  };
+  replace("{TEXT}", sqlServer ? "NVARCHAR(MAX)" : "TEXT");
+  replace("{NAME}", sqlServer ? "NVARCHAR(100)" : "VARCHAR(100)");
+  return text;
+}
+
+Variant Text(std::string_view text) {
+  return Variant(std::string(text));
+}
+
+// A moment for a column that may be NULL.
+Variant MomentOrNull(double moment) {
+  return moment > 0 ? Variant(MomentText(moment)) : Variant::Null();
+}
+
+std::string JoinParams(const std::vector<std::string>& params) {
+  std::string text;
+  for (const std::string& p : params) text += p + kParamSeparator;
+  return text;
+}
+
+std::vector<std::string> SplitParams(const std::string& text) {
+  std::vector<std::string> params;
+  size_t start = 0;
+  for (size_t at = text.find(kParamSeparator); at != std::string::npos;
+       at = text.find(kParamSeparator, start)) {
+    params.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+  if (start < text.size()) params.push_back(text.substr(start));
+  return params;
+}
+
+TJob JobOf(const db::Statement& row) {
+  TJob job;
+  job.JobNo = row.AsString("JOBNO");
+  job.Kind = static_cast<JobKind>(row.AsString("KIND").c_str()[0]);
+  job.State = static_cast<JobState>(row.AsString("STATE").c_str()[0]);
+  job.ProgramCode = row.AsString("PROGRAMCODE");
+  job.ProgramType = row.AsString("PROGRAMTYPE");
+  job.CompanyCode = row.AsString("COMPANY");
+  job.UserCode = row.AsString("USERCODE");
+  job.SystemDbName = row.AsString("SYSTEMDB");
+  job.ComputerName = row.AsString("COMPUTER");
+  job.Receivers = row.AsString("RECEIVERS");
+  job.Request = DecodeRequest(row.AsString("REQUEST"));
+  job.DueAt = MomentFromText(row.AsString("DUEAT"));
+  job.Runs = row.AsInteger("RUNS");
+  job.Attempts = row.AsInteger("ATTEMPTS");
+  job.Claim = row.AsInteger("CLAIM");
+  job.Owner = row.AsString("OWNER");
+  job.LeaseUntil = MomentFromText(row.AsString("LEASE"));
+  job.Result = row.AsString("RESULT");
+  job.LastMessage = row.AsString("LASTMESSAGE");
+  job.StatusLog = row.AsString("STATUSLOG");
+  job.StatusTime = MomentFromText(row.AsString("STATUSTIME"));
+  job.CreatedAt = MomentFromText(row.AsString("CREATED"));
+  return job;
+}
+
+}  // namespace
+
+std::string EncodeRequest(const Variant& request) {
+  static const char* digits = "0123456789abcdef";
+  const std::string bytes = net::EncodeVariant(request, net::WireLimits{});
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (unsigned char c : bytes) {
+    text += digits[c >> 4];
+    text += digits[c & 15];
+  }
+  return text;
+}
+
+Variant DecodeRequest(std::string_view text) {
+  if (text.empty()) return Variant();
+  auto nibble = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    throw automation::Error("The stored request is not hexadecimal text");
+  };
+  if (text.size() % 2 != 0) throw automation::Error("The stored request is cut short");
+  std::string bytes(text.size() / 2, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<char>(nibble(text[2 * i]) * 16 + nibble(text[2 * i + 1]));
+  return net::DecodeVariant(bytes, net::WireLimits{});
+}
+
+JobStore::JobStore(const std::string& connectionString)
+    : connection_(std::make_unique<db::Connection>(connectionString)) {
+  db::Connection& c = *connection_;
+  const bool sqlServer = c.GetDialect() == db::Dialect::SqlServer;
+  if (!sqlServer) {
+    // Commits reach the disk before the caller hears of them; readers never wait for writers.
+    c.Execute("PRAGMA journal_mode=WAL");
+    c.Execute("PRAGMA synchronous=FULL");
+  }
+  db::Transaction t(c);
+  for (const TableDef& table : kTables) {
+    const std::string create =
+        std::string("CREATE TABLE ") + table.name + " (" + Expand(table.columns, sqlServer) + ")";
+    if (sqlServer)
+      c.Execute(std::string("IF OBJECT_ID(N'") + table.name + "') IS NULL " + create);
+    else
+      c.Execute("CREATE TABLE IF NOT EXISTS" + create.substr(std::string("CREATE TABLE").size()));
+  }
+  if (!sqlServer) c.Execute("CREATE INDEX IF NOT EXISTS JSJOB_DUE ON JSJOB (STATE, DUEAT)");
+  t.Commit();
+}
+
+JobStore::~JobStore() = default;
+
+db::Connection& JobStore::Connection() {
+  return *connection_;
+}
+
+// ---- Schemes ------------------------------------------------------------------------------------
+
+std::string JobStore::InsertScheme(const TScheme& s, bool replace) {
+  db::Connection& c = *connection_;
+  if (s.Name.empty()) return "The scheme has no name";
+  db::Transaction t(c);
+  const db::Params key = {
+      {"NAME", Text(s.Name)}, {"CREATOR", Text(s.Creator)}, {"PROGRAMME", Text(s.Programme)}};
+  // The delete comes first so that the transaction holds the write lock before it reads.
+  const auto removed = c.Execute(
+      "DELETE FROM GENES WHERE NCONDITION = :NAME AND CREATOR = :CREATOR AND PROGRAMME = "
+      ":PROGRAMME",
+      key);
+  if (removed > 0 && !replace)
+    return "The scheme '" + s.Name + "' already exists";  // rolled back with the transaction
+  c.Execute(
+      "INSERT INTO GENES (NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, SCONDITION, VCONDITION) "
+      "VALUES (:NAME, :CREATOR, :PROGRAMME, :CREATE_DATE, :SCONDITION, :VCONDITION)",
+      {{"NAME", Text(s.Name)},
+       {"CREATOR", Text(s.Creator)},
+       {"PROGRAMME", Text(s.Programme)},
+       {"CREATE_DATE", Text(s.CreateDate)},
+       {"SCONDITION", Text(s.Paths)},
+       {"VCONDITION", Text(s.Values)}});
+  t.Commit();
+  return {};
+}
+
+std::string JobStore::DeleteScheme(std::string_view name, std::string_view user,
+                                   std::string_view program) {
+  const auto n = connection_->Execute(
+      "DELETE FROM GENES WHERE NCONDITION = :NAME AND CREATOR = :CREATOR AND PROGRAMME = "
+      ":PROGRAMME",
+      {{"NAME", Text(name)}, {"CREATOR", Text(user)}, {"PROGRAMME", Text(program)}});
+  if (n == 0) return "The scheme '" + std::string(name) + "' does not exist";
+  return {};
+}
+
+std::string JobStore::RenameScheme(std::string_view oldName, std::string_view newName,
+                                   std::string_view user, std::string_view program) {
+  if (newName.empty()) return "The scheme has no name";
+  if (oldName == newName) return {};
+  db::Connection& c = *connection_;
+  db::Transaction t(c);
+  const auto n = c.Execute(
+      "UPDATE GENES SET NCONDITION = :NEW WHERE NCONDITION = :OLD AND CREATOR = :CREATOR AND "
+      "PROGRAMME = :PROGRAMME AND NOT EXISTS (SELECT 1 FROM GENES G WHERE G.NCONDITION = :NEW "
+      "AND G.CREATOR = :CREATOR AND G.PROGRAMME = :PROGRAMME)",
+      {{"NEW", Text(newName)},
+       {"OLD", Text(oldName)},
+       {"CREATOR", Text(user)},
+       {"PROGRAMME", Text(program)}});
+  if (n == 1) {
+    t.Commit();
+    return {};
+  }
+  if (SchemeExists(newName, user, program))
+    return "The scheme '" + std::string(newName) + "' already exists";
+  return "The scheme '" + std::string(oldName) + "' does not exist";
+}
+
+std::vector<TScheme> JobStore::Schemes(std::string_view user, std::string_view program) {
+  std::vector<TScheme> schemes;
+  db::Statement q = connection_->Query(
+      "SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, SCONDITION, VCONDITION FROM GENES "
+      "WHERE CREATOR = :CREATOR AND PROGRAMME = :PROGRAMME ORDER BY NCONDITION",
+      {{"CREATOR", Text(user)}, {"PROGRAMME", Text(program)}});
+  while (q.Next()) {
+    schemes.push_back({q.AsString("NCONDITION"), q.AsString("CREATOR"), q.AsString("PROGRAMME"),
+                       q.AsString("CREATE_DATE"), q.AsString("SCONDITION"),
+                       q.AsString("VCONDITION")});
+  }
+  return schemes;
+}
+
+bool JobStore::SchemeExists(std::string_view name, std::string_view user,
+                            std::string_view program) {
+  return !connection_
+              ->QueryValue(
+                  "SELECT 1 FROM GENES WHERE NCONDITION = :NAME AND CREATOR = :CREATOR AND "
+                  "PROGRAMME = :PROGRAMME",
+                  {{"NAME", Text(name)}, {"CREATOR", Text(user)}, {"PROGRAMME", Text(program)}})
+              .IsEmpty();
+}
+
+// ---- Rights -------------------------------------------------------------------------------------
+
+void JobStore::SetRights(const TRights& r) {
+  db::Connection& c = *connection_;
+  db::Transaction t(c);
+  const db::Params values = {{"USERCODE", Text(r.UserCode)},
+                             {"PROGRAMCODE", Text(r.ProgramCode)},
+                             {"RIGHTS", Text(r.Rights)},
+                             {"BASELIMIT", Text(r.BaseLimit)},
+                             {"LIMITPARAMS", Text(JoinParams(r.LimitParams))}};
+  const auto n = c.Execute(
+      "UPDATE JSRIGHT SET RIGHTS = :RIGHTS, BASELIMIT = :BASELIMIT, LIMITPARAMS = :LIMITPARAMS "
+      "WHERE USERCODE = :USERCODE AND PROGRAMCODE = :PROGRAMCODE",
+      values);
+  if (n == 0)
+    c.Execute(
+        "INSERT INTO JSRIGHT (USERCODE, PROGRAMCODE, RIGHTS, BASELIMIT, LIMITPARAMS) "
+        "VALUES (:USERCODE, :PROGRAMCODE, :RIGHTS, :BASELIMIT, :LIMITPARAMS)",
+        values);
+  t.Commit();
+}
+
+std::optional<TRights> JobStore::FindRights(std::string_view user, std::string_view program) {
+  const std::pair<std::string_view, std::string_view> keys[] = {
+      {user, program}, {user, "*"}, {"*", program}, {"*", "*"}};
+  for (const auto& [u, p] : keys) {
+    db::Statement q = connection_->Query(
+        "SELECT USERCODE, PROGRAMCODE, RIGHTS, BASELIMIT, LIMITPARAMS FROM JSRIGHT "
+        "WHERE USERCODE = :USERCODE AND PROGRAMCODE = :PROGRAMCODE",
+        {{"USERCODE", Text(u)}, {"PROGRAMCODE", Text(p)}});
+    if (q.Next())
+      return TRights{q.AsString("USERCODE"), q.AsString("PROGRAMCODE"), q.AsString("RIGHTS"),
+                     q.AsString("BASELIMIT"), SplitParams(q.AsString("LIMITPARAMS"))};
+  }
+  return std::nullopt;
+}
+
+// ---- Jobs ---------------------------------------------------------------------------------------
+
+std::string JobStore::AddJob(TJob job, double now) {
+  db::Connection& c = *connection_;
+  const std::string day = YmdOf(now);
+  db::Transaction t(c);
+  // The counter's update takes the write lock first: two servers never draw the same number.
+  if (c.Execute("UPDATE JSCOUNTER SET LASTNO = LASTNO + 1 WHERE DAY = :DAY",
+                {{"DAY", Text(day)}}) == 0)
+    c.Execute("INSERT INTO JSCOUNTER (DAY, LASTNO) VALUES (:DAY, 1)", {{"DAY", Text(day)}});
+  const long long number =
+      c.QueryValue("SELECT LASTNO FROM JSCOUNTER WHERE DAY = :DAY", {{"DAY", Text(day)}})
+          .AsDouble();
+  char digits[24];
+  std::snprintf(digits, sizeof digits, "%06lld", number);
+  job.JobNo = day + digits;
+  job.CreatedAt = now;
+  c.Execute(
+      "INSERT INTO JSJOB (JOBNO, KIND, STATE, PROGRAMCODE, PROGRAMTYPE, COMPANY, USERCODE, "
+      "SYSTEMDB, COMPUTER, RECEIVERS, REQUEST, DUEAT, RUNS, ATTEMPTS, CLAIM, OWNER, LEASE, RESULT, "
+      "LASTMESSAGE, STATUSLOG, STATUSTIME, CREATED) VALUES (:JOBNO, :KIND, :STATE, :PROGRAMCODE, "
+      ":PROGRAMTYPE, :COMPANY, :USERCODE, :SYSTEMDB, :COMPUTER, :RECEIVERS, :REQUEST, :DUEAT, 0, "
+      "0, "
+      "0, NULL, NULL, '', '', '', '', :CREATED)",
+      {{"JOBNO", Text(job.JobNo)},
+       {"KIND", Text(std::string(1, static_cast<char>(job.Kind)))},
+       {"STATE", Text(std::string(1, static_cast<char>(job.State)))},
+       {"PROGRAMCODE", Text(job.ProgramCode)},
+       {"PROGRAMTYPE", Text(job.ProgramType)},
+       {"COMPANY", Text(job.CompanyCode)},
+       {"USERCODE", Text(job.UserCode)},
+       {"SYSTEMDB", Text(job.SystemDbName)},
+       {"COMPUTER", Text(job.ComputerName)},
+       {"RECEIVERS", Text(job.Receivers)},
+       {"REQUEST", Text(EncodeRequest(job.Request))},
+       {"DUEAT", MomentOrNull(job.DueAt)},
+       {"CREATED", Text(MomentText(now))}});
+  t.Commit();
+  return job.JobNo;
+}
+
+std::optional<TJob> JobStore::FindJob(std::string_view jobNo) {
+  db::Statement q =
+      connection_->Query("SELECT * FROM JSJOB WHERE JOBNO = :JOBNO", {{"JOBNO", Text(jobNo)}});
+  if (!q.Next()) return std::nullopt;
+  return JobOf(q);
+}
+
+std::vector<TRun> JobStore::Runs(std::string_view jobNo) {
+  std::vector<TRun> runs;
+  db::Statement q = connection_->Query("SELECT * FROM JSRUN WHERE JOBNO = :JOBNO ORDER BY RUNNO",
+                                       {{"JOBNO", Text(jobNo)}});
+  while (q.Next()) {
+    TRun run;
+    run.JobNo = q.AsString("JOBNO");
+    run.RunNo = q.AsInteger("RUNNO");
+    run.RunDate = MomentFromText(q.AsString("RUNDATE"));
+    run.Started = MomentFromText(q.AsString("STARTED"));
+    run.Ended = MomentFromText(q.AsString("ENDED"));
+    run.Status = static_cast<RunStatus>(q.AsString("STATUS").c_str()[0]);
+    run.Message = q.AsString("MESSAGE");
+    run.Owner = q.AsString("OWNER");
+    runs.push_back(std::move(run));
+  }
+  return runs;
+}
+
+std::vector<std::string> JobStore::JobNumbers() {
+  std::vector<std::string> numbers;
+  db::Statement q = connection_->Query("SELECT JOBNO FROM JSJOB ORDER BY JOBNO");
+  while (q.Next()) numbers.push_back(q.AsString("JOBNO"));
+  return numbers;
+}
+
+// ---- Claims -------------------------------------------------------------------------------------
+
+std::vector<TDueJob> JobStore::DueJobs(double now, int limit) {
+  std::vector<TDueJob> due;
+  db::Statement q = connection_->Query(
+      "SELECT JOBNO, KIND, CLAIM, DUEAT FROM JSJOB WHERE STATE = 'W' AND DUEAT <= :NOW "
+      "ORDER BY DUEAT, JOBNO",
+      {{"NOW", Text(MomentText(now))}});
+  bool queueSeen = false;
+  while (q.Next() && static_cast<int>(due.size()) < limit) {
+    TDueJob d{q.AsString("JOBNO"), static_cast<JobKind>(q.AsString("KIND").c_str()[0]),
+              q.AsInteger("CLAIM"), MomentFromText(q.AsString("DUEAT"))};
+    // Only the head of the queue can be claimed.
+    if (d.Kind == JobKind::Queue) {
+      if (queueSeen) continue;
+      queueSeen = true;
+    }
+    due.push_back(std::move(d));
+  }
+  return due;
+}
+
+double JobStore::NextDue() {
+  const Variant next = connection_->QueryValue(
+      "SELECT MIN(DUEAT) FROM JSJOB WHERE STATE = 'W' AND DUEAT IS NOT NULL");
+  return next.IsText() ? MomentFromText(next.AsAnsi()) : 0;
+}
+
+std::optional<TClaim> JobStore::Claim(const TDueJob& due, std::string_view owner, double now,
+                                      double leaseUntil) {
+  db::Connection& c = *connection_;
+  std::string sql =
+      "UPDATE JSJOB SET STATE = 'R', OWNER = :OWNER, LEASE = :LEASE, CLAIM = CLAIM + 1, "
+      "ATTEMPTS = ATTEMPTS + 1 WHERE JOBNO = :JOBNO AND STATE = 'W' AND CLAIM = :CLAIM AND "
+      "DUEAT <= :NOW";
+  if (due.Kind == JobKind::Queue)
+    sql +=
+        " AND NOT EXISTS (SELECT 1 FROM JSJOB Q WHERE Q.KIND = 'Q' AND (Q.STATE = 'R' OR "
+        "(Q.STATE = 'W' AND Q.JOBNO < :JOBNO)))";
+  if (c.Execute(sql, {{"OWNER", Text(owner)},
+                      {"LEASE", Text(MomentText(leaseUntil))},
+                      {"JOBNO", Text(due.JobNo)},
+                      {"CLAIM", Variant(due.Claim)},
+                      {"NOW", Text(MomentText(now))}}) != 1)
+    return std::nullopt;
+  // The row is this claimer's now: nobody else changes it while the claim holds.
+  db::Statement q = c.Query("SELECT ATTEMPTS, DUEAT FROM JSJOB WHERE JOBNO = :JOBNO",
+                            {{"JOBNO", Text(due.JobNo)}});
+  q.Next();
+  TClaim claim{due.JobNo, due.Claim + 1, q.AsInteger("ATTEMPTS"),
+               MomentFromText(q.AsString("DUEAT"))};
+  q.Close();
+  c.Execute(
+      "INSERT INTO JSRUN (JOBNO, RUNNO, RUNDATE, STARTED, ENDED, STATUS, MESSAGE, OWNER) "
+      "VALUES (:JOBNO, :RUNNO, :RUNDATE, :STARTED, '', 'R', '', :OWNER)",
+      {{"JOBNO", Text(claim.JobNo)},
+       {"RUNNO", Variant(claim.RunNo)},
+       {"RUNDATE", Text(MomentText(claim.DueAt))},
+       {"STARTED", Text(MomentText(now))},
+       {"OWNER", Text(owner)}});
+  return claim;
+}
+
+std::optional<TClaim> JobStore::ClaimRegistered(std::string_view jobNo, std::string_view owner,
+                                                double now, double leaseUntil) {
+  db::Connection& c = *connection_;
+  std::optional<TJob> job = FindJob(jobNo);
+  if (!job || job->State != JobState::Registered) return std::nullopt;
+  if (c.Execute("UPDATE JSJOB SET STATE = 'R', OWNER = :OWNER, LEASE = :LEASE, CLAIM = CLAIM + 1, "
+                "ATTEMPTS = ATTEMPTS + 1, DUEAT = :NOW WHERE JOBNO = :JOBNO AND STATE = 'D' AND "
+                "CLAIM = :CLAIM",
+                {{"OWNER", Text(owner)},
+                 {"LEASE", Text(MomentText(leaseUntil))},
+                 {"NOW", Text(MomentText(now))},
+                 {"JOBNO", Text(jobNo)},
+                 {"CLAIM", Variant(job->Claim)}}) != 1)
+    return std::nullopt;
+  TClaim claim{std::string(jobNo), job->Claim + 1, job->Attempts + 1, now};
+  c.Execute(
+      "INSERT INTO JSRUN (JOBNO, RUNNO, RUNDATE, STARTED, ENDED, STATUS, MESSAGE, OWNER) "
+      "VALUES (:JOBNO, :RUNNO, :RUNDATE, :STARTED, '', 'R', '', :OWNER)",
+      {{"JOBNO", Text(claim.JobNo)},
+       {"RUNNO", Variant(claim.RunNo)},
+       {"RUNDATE", Text(MomentText(now))},
+       {"STARTED", Text(MomentText(now))},
+       {"OWNER", Text(owner)}});
+  return claim;
+}
+
+bool JobStore::Renew(const TClaim& claim, double leaseUntil) {
+  return connection_->Execute(
+             "UPDATE JSJOB SET LEASE = :LEASE WHERE JOBNO = :JOBNO AND CLAIM = :CLAIM AND "
+             "STATE = 'R'",
+             {{"LEASE", Text(MomentText(leaseUntil))},
+              {"JOBNO", Text(claim.JobNo)},
+              {"CLAIM", Variant(claim.Claim)}}) == 1;
+}
+
+bool JobStore::Finish(const TClaim& claim, bool succeeded, std::string_view message, double ended,
+                      double nextDue) {
+  db::Connection& c = *connection_;
+  db::Transaction t(c);
+  if (c.Execute("UPDATE JSJOB SET STATE = :STATE, DUEAT = :DUEAT, RUNS = RUNS + 1, OWNER = NULL, "
+                "LEASE = NULL, RESULT = :RESULT, LASTMESSAGE = :MESSAGE WHERE JOBNO = :JOBNO AND "
+                "CLAIM = :CLAIM AND STATE = 'R'",
+                {{"STATE", Text(nextDue > 0 ? "W" : "F")},
+                 {"DUEAT", MomentOrNull(nextDue)},
+                 {"RESULT", Text(succeeded ? "S" : "F")},
+                 {"MESSAGE", Text(message)},
+                 {"JOBNO", Text(claim.JobNo)},
+                 {"CLAIM", Variant(claim.Claim)}}) != 1)
+    return false;
+  c.Execute(
+      "UPDATE JSRUN SET ENDED = :ENDED, STATUS = :STATUS, MESSAGE = :MESSAGE WHERE JOBNO = :JOBNO "
+      "AND RUNNO = :RUNNO",
+      {{"ENDED", Text(MomentText(ended))},
+       {"STATUS", Text(succeeded ? "S" : "F")},
+       {"MESSAGE", Text(message)},
+       {"JOBNO", Text(claim.JobNo)},
+       {"RUNNO", Variant(claim.RunNo)}});
+  t.Commit();
+  return true;
+}
+
+bool JobStore::Release(const TClaim& claim, std::string_view reason, double now) {
+  return ReleaseWhere("JOBNO = :VALUE AND CLAIM = " + std::to_string(claim.Claim), claim.JobNo,
+                      reason, now) == 1;
+}
+
+int JobStore::ReleaseOwnerClaims(std::string_view owner, std::string_view reason, double now) {
+  return ReleaseWhere("OWNER = :VALUE", owner, reason, now);
+}
+
+int JobStore::ReleaseExpiredClaims(std::string_view reason, double now) {
+  return ReleaseWhere("LEASE < :VALUE", MomentText(now), reason, now);
+}
+
+int JobStore::ReleaseWhere(const std::string& condition, std::string_view value,
+                           std::string_view reason, double now) {
+  db::Connection& c = *connection_;
+  std::vector<std::pair<std::string, int>> held;
+  {
+    db::Statement q = c.Query("SELECT JOBNO, CLAIM FROM JSJOB WHERE STATE = 'R' AND " + condition,
+                              {{"VALUE", Text(value)}});
+    while (q.Next()) held.emplace_back(q.AsString("JOBNO"), q.AsInteger("CLAIM"));
+  }
+  int released = 0;
+  for (const auto& [jobNo, claim] : held) {
+    db::Transaction t(c);
+    // The claim counter moves on, so the old holder can no longer finish the run.
+    if (c.Execute(
+            "UPDATE JSJOB SET STATE = CASE WHEN KIND = 'D' THEN 'D' ELSE 'W' END, OWNER = NULL, "
+            "LEASE = NULL, CLAIM = CLAIM + 1 WHERE JOBNO = :JOBNO AND CLAIM = :CLAIM AND "
+            "STATE = 'R'",
+            {{"JOBNO", Text(jobNo)}, {"CLAIM", Variant(claim)}}) != 1)
+      continue;
+    c.Execute(
+        "UPDATE JSRUN SET ENDED = :ENDED, STATUS = 'I', MESSAGE = :MESSAGE WHERE JOBNO = :JOBNO "
+        "AND STATUS = 'R'",
+        {{"ENDED", Text(MomentText(now))}, {"MESSAGE", Text(reason)}, {"JOBNO", Text(jobNo)}});
+    t.Commit();
+    ++released;
+  }
+  return released;
+}
+
+bool JobStore::ReportStatus(std::string_view jobNo, std::string_view messageLog, double reportTime,
+                            bool* finishedNow) {
+  db::Connection& c = *connection_;
+  db::Transaction t(c);
+  if (finishedNow) *finishedNow = false;
+  const auto finished = c.Execute(
+      "UPDATE JSJOB SET STATE = 'F', RUNS = RUNS + 1, RESULT = 'S', LASTMESSAGE = :LOG, "
+      "DUEAT = NULL WHERE JOBNO = :JOBNO AND STATE = 'D'",
+      {{"LOG", Text(messageLog)}, {"JOBNO", Text(jobNo)}});
+  const auto n = c.Execute(
+      "UPDATE JSJOB SET STATUSLOG = :LOG, STATUSTIME = :TIME WHERE JOBNO = :JOBNO",
+      {{"LOG", Text(messageLog)}, {"TIME", Text(MomentText(reportTime))}, {"JOBNO", Text(jobNo)}});
+  t.Commit();
+  if (finishedNow) *finishedNow = finished == 1;
+  return n == 1;
+}
+
+}  // namespace jobserver

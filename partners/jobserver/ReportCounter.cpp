@@ -1,0 +1,330 @@
+#include "ReportCounter.h"
+
+#include <unistd.h>
+
+#include "JobRequest.h"
+#include "automation/DateTime.h"
+#include "os/CodePage.h"
+#include "os/IniFile.h"
+
+namespace jobserver {
+
+using automation::CallArgs;
+using automation::Variant;
+using automation::VarType;
+
+namespace {
+
+constexpr const char* kSchemeProvider = "pvdConSave";
+constexpr const char* kSchemeColumns[6] = {"NCONDITION",  "CREATOR",    "PROGRAMME",
+                                           "CREATE_DATE", "SCONDITION", "VCONDITION"};
+
+// Element i of an array argument as text, "" when the array is shorter.
+std::string Field(const Variant& array, int i) {
+  if (automation::VarArrayDimCount(array) != 1) throw automation::Error("An array was expected");
+  const automation::VariantArray& a = array.Array();
+  const int at = a.LowBound() + i;
+  return at <= a.HighBound() ? RequestText(a.At(at)) : std::string();
+}
+
+bool IsYes(const Variant& value) {
+  if (value.Type() == VarType::Boolean || value.IsNumeric()) return value.AsBoolean();
+  const std::string text = RequestText(value);
+  return text == "Y" || text == "y" || text == "1" || os::SameText(text, "True") ||
+         os::SameText(text, "Yes");
+}
+
+// A text written back to a by-reference argument in the kind the caller sent.
+Variant SameKind(const Variant& sent, const std::string& text) {
+  if (sent.Type() == VarType::WideString) return Variant(os::AnsiToWide(text, os::CP_GBK));
+  return Variant(text);
+}
+
+// Wide texts of an array made 8-bit (code page 936), at every depth.
+Variant Ansi(const Variant& value) {
+  if (value.Type() == VarType::WideString) return Variant(RequestText(value));
+  if (!value.IsArray()) return value;
+  Variant copy = value;
+  for (Variant& element : copy.Array().Elements()) element = Ansi(element);
+  return copy;
+}
+
+}  // namespace
+
+TdmReportCounter::TdmReportCounter(TJobServerSettings settings, TClock clock,
+                                   std::function<void()> jobAccepted, TRunFunction run, TLog log)
+    : jobAccepted_(std::move(jobAccepted)) {
+  context_.Settings = std::move(settings);
+  context_.Clock = clock ? std::move(clock) : [] { return automation::Now(); };
+  context_.Run = run ? std::move(run) : TRunFunction(RunJobInChild);
+  context_.Log = std::move(log);
+  if (context_.Settings.Name.empty())
+    context_.Settings.Name = HostName() + ":" + std::to_string(getpid());
+
+  DefineMethod("LoadTable", [this](CallArgs a) { return LoadTable(a); });
+  DefineMethod("AS_GetRecords", [this](CallArgs a) { return GetRecords(a); });
+  DefineMethod("InsertConTable", [this](CallArgs a) { return InsertConTable(a); });
+  DefineMethod("DeleteConTable", [this](CallArgs a) { return DeleteConTable(a); });
+  DefineMethod("ChangeConName", [this](CallArgs a) { return ChangeConName(a); });
+  DefineMethod("GetPower", [this](CallArgs a) { return GetPower(a); });
+  DefineMethod("SQLType", [this](CallArgs) { return Variant(context_.Settings.DBKind); });
+  DefineMethod("Request", [this](CallArgs a) { return Request(a, false); });
+  DefineMethod("Request1", [this](CallArgs a) { return Request(a, true); });
+  DefineMethod("ExecSvrDLL", [this](CallArgs a) { return ExecSvrDLL(a); });
+  DefineMethod("UpdateStatus1", [this](CallArgs a) { return UpdateStatus1(a); });
+  DefineMethod("ErrorDescript", [this](CallArgs) { return Variant(lastError_); });
+}
+
+TdmReportCounter::~TdmReportCounter() = default;
+
+JobStore& TdmReportCounter::Store() {
+  if (!store_) store_ = std::make_unique<JobStore>(context_.Settings.Store);
+  return *store_;
+}
+
+// ---- Schemes ------------------------------------------------------------------------------------
+
+Variant TdmReportCounter::SchemeCall(const std::function<std::string()>& call) {
+  try {
+    const std::string refusal = call();
+    if (!refusal.empty()) lastError_ = refusal;
+    return Variant(refusal);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    return Variant(lastError_);
+  }
+}
+
+Variant TdmReportCounter::LoadTable(CallArgs a) {
+  try {
+    loadedUser_ = Field(a[0], 0);
+    loadedProgram_ = Field(a[0], 1);
+    loaded_ = true;
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    throw;
+  }
+  return Variant();
+}
+
+Variant TdmReportCounter::GetRecords(CallArgs a) {
+  const std::string provider = a.Count() > 0 ? RequestText(a[0]) : std::string();
+  if (!os::SameText(provider, kSchemeProvider)) {
+    lastError_ = "The provider '" + provider + "' is not served here";
+    throw automation::Error(lastError_);
+  }
+  std::vector<TScheme> schemes;
+  try {
+    if (loaded_) schemes = Store().Schemes(loadedUser_, loadedProgram_);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    throw automation::Error(lastError_);
+  }
+  Variant table = automation::VarArrayCreate({{0, static_cast<int>(schemes.size())}, {0, 5}});
+  for (int c = 0; c < 6; ++c) table.ElementAt(0, c) = Variant(kSchemeColumns[c]);
+  for (size_t r = 0; r < schemes.size(); ++r) {
+    const TScheme& s = schemes[r];
+    const std::string* cells[6] = {&s.Name,       &s.Creator, &s.Programme,
+                                   &s.CreateDate, &s.Paths,   &s.Values};
+    for (int c = 0; c < 6; ++c) table.ElementAt(static_cast<int>(r) + 1, c) = Variant(*cells[c]);
+  }
+  return table;
+}
+
+Variant TdmReportCounter::InsertConTable(CallArgs a) {
+  return SchemeCall([&] {
+    const Variant& r = a[0];
+    TScheme s{Field(r, 0), Field(r, 1), Field(r, 3), Field(r, 2), Field(r, 4), Field(r, 5)};
+    if (s.Name.find_first_not_of(" \t") == std::string::npos)
+      return std::string("The scheme name is blank");
+    if (s.Creator.empty() || s.Programme.empty())
+      return std::string("The scheme names no user or no program");
+    const automation::VariantArray& fields = r.Array();
+    const bool replace =
+        fields.HighBound() >= fields.LowBound() + 6 && IsYes(fields.At(fields.LowBound() + 6));
+    return Store().InsertScheme(s, replace);
+  });
+}
+
+Variant TdmReportCounter::DeleteConTable(CallArgs a) {
+  return SchemeCall(
+      [&] { return Store().DeleteScheme(Field(a[0], 0), Field(a[0], 1), Field(a[0], 2)); });
+}
+
+Variant TdmReportCounter::ChangeConName(CallArgs a) {
+  return SchemeCall([&] {
+    const std::string user = Field(a[0], 1), program = Field(a[0], 2);
+    if (Field(a[1], 1) != user || Field(a[1], 2) != program)
+      return std::string("A scheme keeps its user and program when it is renamed");
+    const std::string newName = Field(a[1], 0);
+    if (newName.find_first_not_of(" \t") == std::string::npos)
+      return std::string("The scheme name is blank");
+    return Store().RenameScheme(Field(a[0], 0), newName, user, program);
+  });
+}
+
+// ---- Rights -------------------------------------------------------------------------------------
+
+Variant TdmReportCounter::GetPower(CallArgs a) {
+  try {
+    std::string database, user, program;
+    if (a.Count() == 1 && a[0].IsArray()) {
+      database = Field(a[0], 0);
+      user = Field(a[0], 1);
+      program = Field(a[0], 2);
+    } else {
+      database = a.Count() > 0 ? RequestText(a[0]) : std::string();
+      user = a.Count() > 1 ? RequestText(a[1]) : std::string();
+      program = a.Count() > 2 ? RequestText(a[2]) : std::string();
+    }
+    const std::optional<TRights> rights = Store().FindRights(user, program);
+    Variant answer = automation::VarArrayCreate({{0, 5}});
+    answer[0] = Variant(rights.has_value());
+    answer[1] = Variant(database + "," + user + "," + program + "," +
+                        (rights ? rights->Rights : std::string()));
+    answer[2] = Variant(user);
+    answer[3] = Variant(program);
+    answer[4] = Variant(rights ? rights->BaseLimit : std::string());
+    const std::vector<std::string> params =
+        rights ? rights->LimitParams : std::vector<std::string>{};
+    Variant list = automation::VarArrayCreate({{0, static_cast<int>(params.size())}});
+    list[0] = Variant(static_cast<int>(params.size()));
+    for (size_t i = 0; i < params.size(); ++i) list[static_cast<int>(i) + 1] = Variant(params[i]);
+    answer[5] = list;
+    return answer;
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    throw automation::Error(lastError_);
+  }
+}
+
+// ---- Jobs ---------------------------------------------------------------------------------------
+
+Variant TdmReportCounter::Request(CallArgs a, bool direct) {
+  try {
+    if (a.Count() < 1) throw RequestError("The job request is missing");
+    const Variant& request = a[0];
+    const TJobFacts facts = CheckJobRequest(request);
+    if (direct && facts.Periodic)
+      throw RequestError("A periodic job cannot be processed directly; queue it with Request");
+    const double now = context_.Clock();
+    TJob job;
+    job.ProgramCode = facts.ProgramCode;
+    job.ProgramType = facts.ProgramType;
+    job.CompanyCode = facts.CompanyCode;
+    job.UserCode = facts.UserCode;
+    job.SystemDbName = facts.SystemDbName;
+    job.Receivers = facts.Receivers;
+    job.Request = request;
+    if (direct) {
+      job.Kind = JobKind::Direct;
+      job.State = JobState::Registered;
+      job.ComputerName = a.Count() > 1 ? RequestText(a[1]) : std::string();
+    } else {
+      job.State = JobState::Waiting;
+      if (facts.Periodic) {
+        job.Kind = JobKind::Periodic;
+        job.DueAt = FirstPeriodicRun(facts);
+      } else if (facts.Mode == RunMode::AtMoment) {
+        job.Kind = JobKind::AtMoment;
+        job.DueAt = facts.RunMoment;
+      } else {
+        job.Kind = facts.Mode == RunMode::RealTime ? JobKind::RealTime : JobKind::Queue;
+        job.DueAt = now;
+      }
+    }
+    const std::string jobNo = Store().AddJob(std::move(job), now);
+    if (!direct && jobAccepted_) jobAccepted_();
+    return Variant(jobNo);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    return Variant("ERROR");
+  }
+}
+
+Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
+  try {
+    if (a.Count() < 11) throw automation::Error("ExecSvrDLL needs its twelve arguments");
+    TJobRunArgs run;
+    run.JobNo = RequestText(a[0]);
+    const std::string program = RequestText(a[1]);
+    run.Reserved = RequestText(a[2]);
+    run.Company = RequestText(a[3]);
+    run.User = RequestText(a[4]);
+    run.ProgramType = RequestText(a[6]);
+    run.Database = RequestText(a[7]);
+    run.Values = Ansi(a[8]);
+    run.RunNo = RequestText(a[10]);
+    run.ProductCode =
+        a.Count() > 11 && !a[11].IsEmpty() ? a[11].AsInteger() : context_.Settings.ProductCode;
+    run.UICodePage = context_.Settings.UICodePage;
+    if (program.empty()) throw automation::Error("ExecSvrDLL names no program");
+
+    JobStore& store = Store();
+    const double now = context_.Clock();
+    std::optional<TJob> job;
+    if (!run.JobNo.empty()) job = store.FindJob(run.JobNo);
+    if (!job) {
+      // A run the client did not register first is registered now, so that it has a number
+      // and a record like every other run.
+      TJob fresh;
+      fresh.Kind = JobKind::Direct;
+      fresh.State = JobState::Registered;
+      fresh.ProgramCode = program;
+      fresh.ProgramType = run.ProgramType;
+      fresh.CompanyCode = run.Company;
+      fresh.UserCode = run.User;
+      fresh.SystemDbName = run.Database;
+      std::vector<Variant> args(a.values.begin(), a.values.end());
+      fresh.Request = automation::VarArrayOf(std::move(args));
+      run.JobNo = store.AddJob(fresh, now);
+      job = store.FindJob(run.JobNo);
+      if (!job) throw automation::Error("The job " + run.JobNo + " was not stored");
+    }
+    if (job->Kind != JobKind::Direct)
+      throw automation::Error("The job " + run.JobNo + " is not registered for direct processing");
+    const std::optional<TClaim> claim = store.ClaimRegistered(
+        run.JobNo, context_.Settings.Name, now, now + context_.Settings.Lease / 86400.0);
+    if (!claim) throw automation::Error("The job " + run.JobNo + " is running or has run already");
+    a[0] = SameKind(a[0], run.JobNo);
+    const TJobRunOutcome outcome =
+        RunClaimedJob(store, *claim, *job, FindJobLibrary(context_.Settings.WorkDLLPaths, program),
+                      JobRunArray(run), {}, context_, nullptr);
+    if (!outcome.Succeeded) throw automation::Error(outcome.Message);
+    return Variant(outcome.Message);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    throw automation::Error(lastError_);
+  }
+}
+
+Variant TdmReportCounter::UpdateStatus1(CallArgs a) {
+  try {
+    const std::string jobNo = a.Count() > 0 ? RequestText(a[0]) : std::string();
+    const std::string log = a.Count() > 1 ? RequestText(a[1]) : std::string();
+    double time = context_.Clock();
+    if (a.Count() > 2 && (a[2].Type() == VarType::Date || a[2].IsNumeric())) time = a[2].AsDouble();
+    bool finishedNow = false;
+    if (!Store().ReportStatus(jobNo, log, time, &finishedNow)) {
+      lastError_ = "The job '" + jobNo + "' is not known";
+      return Variant(false);
+    }
+    // A direct job its client ran itself ends with this report: its recipients hear of it now.
+    if (finishedNow) {
+      if (std::optional<TJob> job = Store().FindJob(jobNo)) NotifyRecipients(context_, *job, log);
+    }
+    return Variant(true);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    throw automation::Error(lastError_);
+  }
+}
+
+extern "C" automation::DispatchObject* CreateReportCounter(const char* /*className*/) {
+  TJobServerSettings settings = ReadJobServerSettings();
+  // A client's own object claims the runs it makes under the client's name.
+  settings.Name = HostName() + ":client:" + std::to_string(getpid());
+  return new TdmReportCounter(std::move(settings));
+}
+
+}  // namespace jobserver

@@ -1,0 +1,81 @@
+// ReportCounter: the application server "ReportCounterS.dmReportCounter", one dispatch object
+// per client — created in process by its class name (the library's factory entry
+// CreateReportCounter, registered in the registry store) or by the daemon for each connection.
+//
+// Calls (texts 8-bit in code page 936 or wide; answers 8-bit in code page 936):
+//   LoadTable(&[user, program])                 chooses the schemes AS_GetRecords delivers
+//   AS_GetRecords(provider)                     "pvdConSave": the schemes as a table, row 0 the
+//                                               column names NCONDITION, CREATOR, PROGRAMME,
+//                                               CREATE_DATE, SCONDITION, VCONDITION
+//   InsertConTable(&[name, user, date, program, paths, values, replace])   "" or the refusal
+//   DeleteConTable(&[name, user, program])      "" or the refusal
+//   ChangeConName(&[old, user, program], &[new, user, program])   "" or the refusal
+//   GetPower([database, user, program, ""])     the rights answer, elements 0..5:
+//                                               0 true when rights are stored for the pair,
+//                                               1 "database,user,program,rights",
+//                                               2 the user, 3 the program,
+//                                               4 the restriction text,
+//                                               5 its parameters [count, p1 .. pn]
+//   SQLType()                                   the server database kind: 0, 1 ORACLE, 2 DB2
+//   Request(request)                            queues a job: its number, or "ERROR"
+//   Request1(request, computer)                 registers a job for direct processing
+//   ExecSvrDLL(&jobNo, program, reserved, company, user, serverClass, programType, database,
+//              &values, one, runNo, productCode)  runs the job library now, in a child process;
+//                                               writes the job number back; raises with the
+//                                               reason when the run failed
+//   UpdateStatus1(&jobNo, messageLog, time)     records the client's status report
+//   ErrorDescript()                             the last error of this client's calls
+//
+// A refused request or a call that failed leaves its reason for ErrorDescript; each client
+// object keeps its own. Nothing is accepted before it is committed to the store.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "JobServerSettings.h"
+#include "Scheduler.h"
+#include "automation/Dispatch.h"
+
+namespace jobserver {
+
+inline constexpr const char* kReportCounterClass = "ReportCounterS.dmReportCounter";
+
+class TdmReportCounter : public automation::DispatchTable {
+ public:
+  // `jobAccepted` is told of every job queued (the daemon wakes its scheduler).
+  TdmReportCounter(TJobServerSettings settings, TClock clock = {},
+                   std::function<void()> jobAccepted = {}, TRunFunction run = {}, TLog log = {});
+  ~TdmReportCounter() override;
+
+  // The store of this client, opened on first use.
+  JobStore& Store();
+
+ private:
+  automation::Variant LoadTable(automation::CallArgs a);
+  automation::Variant GetRecords(automation::CallArgs a);
+  automation::Variant InsertConTable(automation::CallArgs a);
+  automation::Variant DeleteConTable(automation::CallArgs a);
+  automation::Variant ChangeConName(automation::CallArgs a);
+  automation::Variant GetPower(automation::CallArgs a);
+  automation::Variant Request(automation::CallArgs a, bool direct);
+  automation::Variant ExecSvrDLL(automation::CallArgs a);
+  automation::Variant UpdateStatus1(automation::CallArgs a);
+  // Runs `call`, answering its refusal text when it throws (the scheme calls).
+  automation::Variant SchemeCall(const std::function<std::string()>& call);
+  void Notify(const TJob& job, const std::string& message);
+
+  TRunContext context_;
+  std::function<void()> jobAccepted_;
+  std::unique_ptr<JobStore> store_;
+  std::string lastError_;
+  std::string loadedUser_, loadedProgram_;
+  bool loaded_ = false;
+};
+
+// The factory entry of the library, as the registry store names it.
+extern "C" __attribute__((visibility("default"))) automation::DispatchObject* CreateReportCounter(
+    const char* className);
+
+}  // namespace jobserver
