@@ -1,0 +1,198 @@
+// BaseOpt, the job request: environment entries 9 to 12, the periodic parts with the option
+// values re-based on the first run date, the wide text on the wire and the submission through
+// the job server's queue.
+#include <climits>
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "automation/DateTime.h"
+#include "batch/BaseOpt.h"
+#include "controls/BtChkBox.h"
+#include "controls/QrRadioButton.h"
+#include "controls/QrSpin.h"
+#include "framework/Messages.h"
+#include "support/LibStrs.h"
+#include "toolkit/ComboBox.h"
+#include "toolkit/MaskEdit.h"
+#include "toolkit/Properties.h"
+#include "toolkit/SpinEdit.h"
+
+using automation::Variant;
+using toolkit::Component;
+
+namespace {
+
+const std::string kSeparator(1, kDateRuleSeparator);
+
+// The code page of the texts on the wire.
+constexpr int kWireCodePage = 936;
+
+std::string TextOf(Component* control) {
+  return control != nullptr ? toolkit::GetStrPropOf(control, "Text") : std::string();
+}
+
+// A field that must hold a whole number (an hour, a minute); Error when it does not.
+int NumberOf(Component* control) {
+  const int value = detail::StrToIntDef(detail::TrimText(TextOf(control)), INT_MIN);
+  if (value == INT_MIN) throw automation::Error("not a number: " + TextOf(control));
+  return value;
+}
+
+std::string LowerText(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A request that must not go out: the user is told the assembly failed.
+class RequestRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+bool IsRefusal(const std::string& jobNumber) {
+  return automation::SameName(detail::TrimText(jobNumber), "ERROR");
+}
+
+}  // namespace
+
+bool TfrmBaseOpt::FillEnvironment(Variant& Env, int Count) {
+  bool result = TfrmBaseGene::FillEnvironment(Env, Count);
+  const bool periodic = PeriodicOn();
+  if (periodic) {
+    Env[9] = LowerText(ProgramType);
+    FirstRunDate.clear();
+  }
+  Env[11] = Variant::FromDate(automation::Now());
+  if (rdoQueue != nullptr && rdoQueue->Checked()) {
+    Env[10] = 0;
+  } else if (rdoRealTime != nullptr && rdoRealTime->Checked()) {
+    Env[10] = 1;
+  } else {
+    Env[10] = 2;
+    try {
+      double runDate = 0;
+      bool hourly = false;
+      if (periodic) {
+        BuildPeriodSpec();
+        FirstRunDate = NextScheduleDate(DateTextToYmd(TextOf(meStartDate)), PeriodSpec);
+        hourly = !PeriodSpec[0].IsEmpty() && PeriodSpec[0].AsInteger() == 3;
+        runDate = DateFromYmdText(FirstRunDate);
+        toolkit::SetStrPropOf(edHour, "Text", TextOf(sePeriodHour));
+        toolkit::SetStrPropOf(edMin, "Text", TextOf(sePeriodMin));
+        toolkit::SetStrPropOf(edSec, "Text", "00");
+      } else {
+        runDate = ParseDateSep(TextOf(edDate), DateFormatCode(), DateSeparatorText());
+      }
+      // An hourly job starts from the moment it is queued.
+      if (!hourly) {
+        const int hour = NumberOf(edHour);
+        const int minute = NumberOf(edMin);
+        const int second = NumberOf(edSec);
+        if (runDate == 0 || !automation::IsValidTime(hour, minute, second, 0)) {
+          throw automation::Error("no run moment");
+        }
+        Env[11] = Variant::FromDate(runDate + automation::EncodeTime(hour, minute, second, 0));
+      }
+    } catch (const std::exception&) {
+      Env[10] = 0;
+      ShowCode("E;000005;" + GetMessageText("I", "000009") + GetMessageText("I", "000010"));
+      result = false;
+    }
+  }
+  Env[12] = chkNotify != nullptr && chkNotify->Checked() ? NotifyReceivers : std::string();
+  return result;
+}
+
+bool TfrmBaseOpt::BuildOptionParams() {
+  if (!TfrmBaseGene::BuildOptionParams()) return false;
+  if (!PeriodicOn()) return true;
+  try {
+    // Part 3: the period with its run time and range.
+    char runTime[16];
+    std::snprintf(runTime, sizeof runTime, "%.2d:%.2d", NumberOf(sePeriodHour),
+                  NumberOf(sePeriodMin));
+    const std::string start = DateTextToYmd(TextOf(meStartDate));
+    Variant range;
+    if (rbCycleRang_2 != nullptr && rbCycleRang_2->Checked()) {
+      range = automation::VarArrayOf({start, 1, TextOf(meCycleRang_2)});
+    } else if (rbCycleRang_3 != nullptr && rbCycleRang_3->Checked()) {
+      range = automation::VarArrayOf({start, 2, DateTextToYmd(TextOf(meEndDate))});
+    } else {
+      range = automation::VarArrayOf({start, 0});
+    }
+    const Variant period = automation::VarArrayOf({"Y", std::string(runTime), PeriodSpec, range});
+
+    // Part 4: the rules, each with the position of its option among the titles.
+    const Variant& titles = JobRequest[1];
+    const int count = cbocondition != nullptr ? cbocondition->Items()->Count() : 0;
+    Variant rules = automation::VarArrayCreate({{0, count}});
+    rules[0] = count;
+    for (int i = 0; i < count; ++i) {
+      if (i >= static_cast<int>(PeriodRules.size())) throw automation::Error("date rules missing");
+      std::string rule = PeriodRules[i];
+      const std::string name = GetToken(rule, kSeparator, 2);
+      bool placed = false;
+      for (int j = titles.Array().LowBound(); j <= titles.Array().HighBound(); ++j) {
+        if (titles[j].IsArray() && automation::VarToStr(titles[j][1]) == name) {
+          rule += kSeparator + std::to_string(j);
+          placed = true;
+        }
+      }
+      // A rule whose control is not an option has nowhere to put its date: the job would
+      // lose every option value, so it is not sent at all.
+      if (!placed) throw RequestRefused("the date rule of " + name + " names no option");
+      rules[i + 1] = rule;
+      PeriodRules[i] = rule;
+    }
+
+    // Part 2: the option values re-based on the first run date.
+    Variant ruleSet = automation::VarArrayCreate({{1, 3}});
+    ruleSet[1] = JobRequest[2];
+    ruleSet[2] = period;
+    ruleSet[3] = rules;
+    const Variant values = ApplyDateRules(ruleSet, FirstRunDate);
+    if (!values.IsArray()) throw RequestRefused("the date rules cannot be applied");
+
+    JobRequest = automation::VarArrayOf({JobRequest[0], JobRequest[1], values, period, rules});
+    return true;
+  } catch (const RequestRefused& e) {
+    RecordError(e.what());
+    ShowCode(MessageCode::BuildFailed);
+    return false;
+  } catch (const std::exception& e) {
+    // Nothing is sent; the reason stays in the logs.
+    RecordError(e.what());
+    return false;
+  }
+}
+
+void TfrmBaseOpt::btnOkClick(Component* Sender) {
+  TfrmBaseGene::btnOkClick(Sender);
+  if (!BuildOptionParams()) return;
+  JobRequest = VarAnsiToWide(JobRequest, kWireCodePage);
+  std::string jobNumber;
+  try {
+    jobNumber =
+        automation::VarToStr(VarWideToAnsi(JobServer.Call("Request", {JobRequest}), kWireCodePage));
+  } catch (const std::exception&) {
+    jobNumber = "ERROR";
+  }
+  if (IsRefusal(jobNumber)) {
+    std::string reason;
+    try {
+      reason = automation::VarToStr(VarWideToAnsi(JobServer.Call("ErrorDescript"), kWireCodePage));
+    } catch (const std::exception&) {
+      // No server to ask: the message goes without its reason.
+    }
+    ShowCode("E;000013;" + reason);
+    return;
+  }
+  // A host that pushed run mode 2 or above hears of the job through the logs only.
+  ShowCode(std::string(ShowMessages ? "I;000004;" : "I;-000004;") + jobNumber);
+  JobStatus = 1;
+  JobResult = jobNumber;
+  if (CloseAfterSubmit) Close();
+}
