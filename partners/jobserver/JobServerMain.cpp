@@ -56,6 +56,8 @@ void PrintHelp(const TJobServerSettings& s) {
          "Store\n"
          "  --erp-database TEXT connection string of the ERP database for notification tasks\n"
          "                                                     [Job Server] ErpDatabase\n"
+         "  --scheme-database TEXT  connection string of the database of the schemes (GENES)\n"
+         "                                                     [Job Server] SchemeDatabase\n"
          "  --workers N         runs made at once              [Job Server] Workers\n"
          "  --time-limit SEC    longest run before it is stopped   [Job Server] TimeLimit\n"
          "  --name NAME         this server's name in its claims, unique per store   [Job Server] "
@@ -77,6 +79,10 @@ void PrintHelp(const TJobServerSettings& s) {
       << "  port           " << s.Port << "\n"
       << "  store          " << s.Store << "\n"
       << "  erp-database   " << (s.ErpDatabase.empty() ? std::string("(none)") : s.ErpDatabase)
+      << "\n"
+      << "  schemes        "
+      << (SchemeConnectionString(s).empty() ? std::string("(the store)")
+                                            : SchemeConnectionString(s))
       << "\n"
       << "  workers        " << s.Workers << "\n"
       << "  time-limit     " << s.TimeLimit << " s\n"
@@ -150,6 +156,8 @@ int main(int argc, char** argv) {
       s.Store = StoreConnectionString(value, "./");
     } else if (option == "--erp-database") {
       s.ErpDatabase = value;
+    } else if (option == "--scheme-database") {
+      s.SchemeDatabase = value;
     } else if (option == "--workers") {
       if (!needNumber() || number < 1) return 2;
       s.Workers = static_cast<int>(number);

@@ -62,6 +62,10 @@ std::string DefaultRunner() {
   return std::string("/usr/bin/") + kRunnerName;
 }
 
+std::string SchemeConnectionString(const TJobServerSettings& settings) {
+  return !settings.SchemeDatabase.empty() ? settings.SchemeDatabase : settings.ErpDatabase;
+}
+
 std::string StoreConnectionString(const std::string& setting, const std::string& base) {
   if (setting.find('=') != std::string::npos) return setting;
   const std::string file = setting.empty() ? "JobServer.db" : setting;
@@ -91,6 +95,7 @@ TJobServerSettings ReadJobServerSettings() {
                       ";UID=" + Cell(ini.DBSettings, 0, 1) + ";PWD={" + Cell(ini.DBSettings, 0, 2) +
                       "}";
   }
+  s.SchemeDatabase = file.ReadString(kSection, "SchemeDatabase", "");
   s.Workers = file.ReadInteger(kSection, "Workers", 2);
   s.TimeLimit = ReadSeconds(file, "TimeLimit", 600);
   s.Lease = ReadSeconds(file, "Lease", 60);

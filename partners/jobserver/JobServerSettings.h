@@ -11,6 +11,10 @@
 //   [Job Server] ErpDatabase        connection string of the ERP database for notification
 //                                   tasks; absent: the main database of [DBE Setting] when it is
 //                                   an MSSQL server, else none (no tasks are written)
+//   [Job Server] SchemeDatabase     connection string of the database whose table GENES keeps the
+//                                   condition schemes; absent: the ERP database when one is
+//                                   set (where the manager's validator looks for scheme
+//                                   names), else the store
 //   [Job Server] Workers            runs made at once by one daemon (2)
 //   [Job Server] TimeLimit          seconds a run may take before it is stopped (600)
 //   [Job Server] Name               this daemon's name in its claims (host name ":" port);
@@ -36,6 +40,7 @@ struct TJobServerSettings {
   int Port = 211;
   std::string Store;
   std::string ErpDatabase;
+  std::string SchemeDatabase;
   int Workers = 2;
   double TimeLimit = 600;
   std::string Name;
@@ -56,6 +61,10 @@ TJobServerSettings ReadJobServerSettings();
 // A store setting made a connection string: a text holding "=" is one already; anything else
 // names a SQLite file (relative to `base`).
 std::string StoreConnectionString(const std::string& setting, const std::string& base);
+
+// The connection string of the scheme database: SchemeDatabase, else ErpDatabase, else ""
+// (the store itself).
+std::string SchemeConnectionString(const TJobServerSettings& settings);
 
 // The runner program found beside this library or the running program.
 std::string DefaultRunner();

@@ -1,5 +1,6 @@
 #include "JobStore.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "JobRequest.h"
@@ -135,26 +136,56 @@ Variant DecodeRequest(std::string_view text) {
   return net::DecodeVariant(bytes, net::WireLimits{});
 }
 
-JobStore::JobStore(const std::string& connectionString)
-    : connection_(std::make_unique<db::Connection>(connectionString)) {
-  db::Connection& c = *connection_;
+namespace {
+
+// Creates the missing tables of `names` on a connection.
+// The store's own file runs in write-ahead-log mode; another database keeps its journal.
+void CreateTables(db::Connection& c, const std::vector<std::string>& names, bool ownFile) {
   const bool sqlServer = c.GetDialect() == db::Dialect::SqlServer;
   if (!sqlServer) {
     // Commits reach the disk before the caller hears of them; readers never wait for writers.
-    c.Execute("PRAGMA journal_mode=WAL");
+    if (ownFile) c.Execute("PRAGMA journal_mode=WAL");
     c.Execute("PRAGMA synchronous=FULL");
   }
   db::Transaction t(c);
   for (const TableDef& table : kTables) {
-    const std::string create =
-        std::string("CREATE TABLE ") + table.name + " (" + Expand(table.columns, sqlServer) + ")";
+    if (std::find(names.begin(), names.end(), table.name) == names.end()) continue;
+    const std::string columns = "(" + Expand(table.columns, sqlServer) + ")";
     if (sqlServer)
-      c.Execute(std::string("IF OBJECT_ID(N'") + table.name + "') IS NULL " + create);
+      c.Execute(std::string("IF OBJECT_ID(N'") + table.name + "') IS NULL CREATE TABLE " +
+                table.name + " " + columns);
     else
-      c.Execute("CREATE TABLE IF NOT EXISTS" + create.substr(std::string("CREATE TABLE").size()));
+      c.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + table.name + " " + columns);
   }
-  if (!sqlServer) c.Execute("CREATE INDEX IF NOT EXISTS JSJOB_DUE ON JSJOB (STATE, DUEAT)");
+  if (!sqlServer && std::find(names.begin(), names.end(), "JSJOB") != names.end())
+    c.Execute("CREATE INDEX IF NOT EXISTS JSJOB_DUE ON JSJOB (STATE, DUEAT)");
   t.Commit();
+}
+
+}  // namespace
+
+JobStore::JobStore(const std::string& connectionString, const std::string& schemeConnectionString)
+    : connection_(std::make_unique<db::Connection>(connectionString)) {
+  const bool ownSchemes =
+      schemeConnectionString.empty() || schemeConnectionString == connectionString;
+  if (ownSchemes) {
+    CreateTables(*connection_, {"GENES", "JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"}, true);
+    schemes_ = connection_.get();
+  } else {
+    CreateTables(*connection_, {"JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"}, true);
+    schemeConnectionString_ = schemeConnectionString;
+  }
+}
+
+db::Connection& JobStore::SchemeDb() {
+  // The scheme database opens on first use: jobs go on while it cannot be reached.
+  if (schemes_ == nullptr) {
+    auto c = std::make_unique<db::Connection>(schemeConnectionString_);
+    CreateTables(*c, {"GENES"}, false);
+    schemeConnection_ = std::move(c);
+    schemes_ = schemeConnection_.get();
+  }
+  return *schemes_;
 }
 
 JobStore::~JobStore() = default;
@@ -166,7 +197,7 @@ db::Connection& JobStore::Connection() {
 // ---- Schemes ------------------------------------------------------------------------------------
 
 std::string JobStore::InsertScheme(const TScheme& s, bool replace) {
-  db::Connection& c = *connection_;
+  db::Connection& c = SchemeDb();
   if (s.Name.empty()) return "The scheme has no name";
   db::Transaction t(c);
   const db::Params key = {
@@ -193,7 +224,7 @@ std::string JobStore::InsertScheme(const TScheme& s, bool replace) {
 
 std::string JobStore::DeleteScheme(std::string_view name, std::string_view user,
                                    std::string_view program) {
-  const auto n = connection_->Execute(
+  const auto n = SchemeDb().Execute(
       "DELETE FROM GENES WHERE NCONDITION = :NAME AND CREATOR = :CREATOR AND PROGRAMME = "
       ":PROGRAMME",
       {{"NAME", Text(name)}, {"CREATOR", Text(user)}, {"PROGRAMME", Text(program)}});
@@ -205,7 +236,7 @@ std::string JobStore::RenameScheme(std::string_view oldName, std::string_view ne
                                    std::string_view user, std::string_view program) {
   if (newName.empty()) return "The scheme has no name";
   if (oldName == newName) return {};
-  db::Connection& c = *connection_;
+  db::Connection& c = SchemeDb();
   db::Transaction t(c);
   const auto n = c.Execute(
       "UPDATE GENES SET NCONDITION = :NEW WHERE NCONDITION = :OLD AND CREATOR = :CREATOR AND "
@@ -226,7 +257,7 @@ std::string JobStore::RenameScheme(std::string_view oldName, std::string_view ne
 
 std::vector<TScheme> JobStore::Schemes(std::string_view user, std::string_view program) {
   std::vector<TScheme> schemes;
-  db::Statement q = connection_->Query(
+  db::Statement q = SchemeDb().Query(
       "SELECT NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, SCONDITION, VCONDITION FROM GENES "
       "WHERE CREATOR = :CREATOR AND PROGRAMME = :PROGRAMME ORDER BY NCONDITION",
       {{"CREATOR", Text(user)}, {"PROGRAMME", Text(program)}});
@@ -240,7 +271,7 @@ std::vector<TScheme> JobStore::Schemes(std::string_view user, std::string_view p
 
 bool JobStore::SchemeExists(std::string_view name, std::string_view user,
                             std::string_view program) {
-  return !connection_
+  return !schemes_
               ->QueryValue(
                   "SELECT 1 FROM GENES WHERE NCONDITION = :NAME AND CREATOR = :CREATOR AND "
                   "PROGRAMME = :PROGRAMME",

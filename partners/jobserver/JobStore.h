@@ -8,7 +8,8 @@
 // the same layer with the same statements.
 //
 // Tables (created when missing):
-//   GENES      condition schemes: NCONDITION, CREATOR, PROGRAMME, CREATE_DATE, SCONDITION,
+//   GENES      condition schemes (in the scheme database when one is named): NCONDITION, CREATOR,
+//   PROGRAMME, CREATE_DATE, SCONDITION,
 //              VCONDITION; key (CREATOR, PROGRAMME, NCONDITION), names compared exactly
 //   JSRIGHT    rights per user and program: USERCODE, PROGRAMCODE ("*" for any), RIGHTS,
 //              BASELIMIT, LIMITPARAMS (parameters separated by the character 3)
@@ -126,8 +127,11 @@ struct TDueJob {
 class JobStore {
  public:
   // Opens the store's database (see db/Connection.h for the string) and creates the tables that
-  // are missing. Throws db::Error.
-  explicit JobStore(const std::string& connectionString);
+  // are missing. The schemes live in the database of `schemeConnectionString` when it names
+  // another one (the ERP database, whose GENES table the manager's validator reads), else in the
+  // store. Throws db::Error.
+  explicit JobStore(const std::string& connectionString,
+                    const std::string& schemeConnectionString = {});
   ~JobStore();
   JobStore(const JobStore&) = delete;
   JobStore& operator=(const JobStore&) = delete;
@@ -196,6 +200,10 @@ class JobStore {
   int ReleaseWhere(const std::string& condition, std::string_view value, std::string_view reason,
                    double now);
   std::unique_ptr<db::Connection> connection_;
+  db::Connection& SchemeDb();
+  std::unique_ptr<db::Connection> schemeConnection_;
+  std::string schemeConnectionString_;
+  db::Connection* schemes_ = nullptr;  // the store's own connection, or schemeConnection_
 };
 
 // The request as stored (hexadecimal text of its wire encoding) and back.

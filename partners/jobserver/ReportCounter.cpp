@@ -78,7 +78,9 @@ TdmReportCounter::TdmReportCounter(TJobServerSettings settings, TClock clock,
 TdmReportCounter::~TdmReportCounter() = default;
 
 JobStore& TdmReportCounter::Store() {
-  if (!store_) store_ = std::make_unique<JobStore>(context_.Settings.Store);
+  if (!store_)
+    store_ = std::make_unique<JobStore>(context_.Settings.Store,
+                                        SchemeConnectionString(context_.Settings));
   return *store_;
 }
 

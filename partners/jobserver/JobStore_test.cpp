@@ -1,0 +1,218 @@
+#include "JobStore.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "JobRequest.h"
+#include "testdata/TestKit.h"
+
+namespace jobserver {
+namespace {
+
+using automation::Variant;
+using test::Moment;
+using test::TempFolder;
+
+TJob WaitingJob(JobKind kind, double due) {
+  TJob job;
+  job.Kind = kind;
+  job.State = JobState::Waiting;
+  job.ProgramCode = "OKJOB";
+  job.ProgramType = "B";
+  job.UserCode = "796";
+  job.Request = automation::VarArrayOf({Variant(u"\u9000\u8d27"), Variant(1)});
+  job.DueAt = due;
+  return job;
+}
+
+class JobStoreTest : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  std::string connection = test::TestSettings(folder).Store;
+};
+
+TEST_F(JobStoreTest, JobNumbersBeginWithTheDayAndCountWithinIt) {
+  JobStore store(connection);
+  const double may6 = Moment(2024, 5, 6, 9);
+  EXPECT_EQ(store.AddJob(WaitingJob(JobKind::Queue, may6), may6), "20240506000001");
+  EXPECT_EQ(store.AddJob(WaitingJob(JobKind::Queue, may6), may6), "20240506000002");
+  EXPECT_EQ(store.AddJob(WaitingJob(JobKind::Queue, may6), Moment(2024, 5, 7)), "20240507000001");
+  // What was committed is there for a new connection, request and all.
+  JobStore again(connection);
+  const std::optional<TJob> job = again.FindJob("20240506000002");
+  ASSERT_TRUE(job.has_value());
+  EXPECT_EQ(job->Request, automation::VarArrayOf({Variant(u"\u9000\u8d27"), Variant(1)}));
+  EXPECT_EQ(job->DueAt, may6);
+  EXPECT_EQ(job->State, JobState::Waiting);
+  EXPECT_EQ(MomentText(job->CreatedAt), "2024-05-06 09:00:00");
+}
+
+// Servers on one store draw job numbers at the same time: every number is drawn once.
+TEST_F(JobStoreTest, NumbersDrawnAtOnceByManyConnectionsAreUnique) {
+  { JobStore first(connection); }  // the tables exist before the race
+  std::vector<std::thread> threads;
+  std::vector<std::vector<std::string>> drawn(4);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      JobStore store(connection);
+      for (int i = 0; i < 15; ++i)
+        drawn[static_cast<size_t>(t)].push_back(
+            store.AddJob(WaitingJob(JobKind::RealTime, Moment(2024, 5, 6)), Moment(2024, 5, 6)));
+    });
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> all;
+  for (const auto& list : drawn) all.insert(list.begin(), list.end());
+  EXPECT_EQ(all.size(), 60u);
+  EXPECT_EQ(*all.rbegin(), "20240506000060");
+}
+
+// Two claimers see the same due job: one wins, the other is told so; the loser's stale view
+// can never claim it again.
+TEST_F(JobStoreTest, ADueJobIsClaimedByOneClaimerOnly) {
+  JobStore a(connection), b(connection);
+  const double now = Moment(2024, 5, 6, 9);
+  const std::string no = a.AddJob(WaitingJob(JobKind::RealTime, now), now);
+  const std::vector<TDueJob> seenByA = a.DueJobs(now, 10), seenByB = b.DueJobs(now, 10);
+  ASSERT_EQ(seenByA.size(), 1u);
+  ASSERT_EQ(seenByB.size(), 1u);
+  const auto won = a.Claim(seenByA[0], "A", now, now + 1);
+  ASSERT_TRUE(won.has_value());
+  EXPECT_FALSE(b.Claim(seenByB[0], "B", now, now + 1).has_value());
+  EXPECT_EQ(won->RunNo, 1);
+  EXPECT_TRUE(b.DueJobs(now, 10).empty()) << "a running job is not due";
+
+  ASSERT_TRUE(a.Finish(*won, true, "done", now + 0.001, 0));
+  const std::optional<TJob> job = b.FindJob(no);
+  EXPECT_EQ(job->State, JobState::Finished);
+  EXPECT_EQ(job->Runs, 1);
+  EXPECT_EQ(job->Result, "S");
+  const std::vector<TRun> runs = b.Runs(no);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Status, RunStatus::Succeeded);
+  EXPECT_EQ(runs[0].Message, "done");
+  EXPECT_EQ(runs[0].Owner, "A");
+  EXPECT_FALSE(a.Finish(*won, true, "again", now, 0)) << "a finished claim cannot finish twice";
+}
+
+// A claim whose lease ran out is given back and taken by another server; the first holder can
+// then neither renew nor finish it.
+TEST_F(JobStoreTest, AnExpiredClaimIsGivenBackAndTheOldHolderLosesIt) {
+  JobStore a(connection), b(connection);
+  const double now = Moment(2024, 5, 6, 9);
+  const std::string no = a.AddJob(WaitingJob(JobKind::Queue, now), now);
+  const auto first = a.Claim(a.DueJobs(now, 1)[0], "A", now, now + 60.0 / 86400);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(b.ReleaseExpiredClaims("lost", now + 30.0 / 86400), 0) << "the lease still holds";
+  EXPECT_EQ(b.ReleaseExpiredClaims("lost", now + 61.0 / 86400), 1);
+  const auto second =
+      b.Claim(b.DueJobs(now + 62.0 / 86400, 1)[0], "B", now + 62.0 / 86400, now + 1);
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(second->RunNo, 2);
+  EXPECT_FALSE(a.Renew(*first, now + 1));
+  EXPECT_FALSE(a.Finish(*first, true, "late", now + 0.01, 0));
+  ASSERT_TRUE(b.Finish(*second, true, "done", now + 0.01, 0));
+  const std::vector<TRun> runs = a.Runs(no);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].Status, RunStatus::Interrupted);
+  EXPECT_EQ(runs[0].Message, "lost");
+  EXPECT_EQ(runs[1].Status, RunStatus::Succeeded);
+  EXPECT_EQ(a.FindJob(no)->Runs, 1);
+}
+
+// A server that starts again under its name gives back what it held when it stopped.
+TEST_F(JobStoreTest, AServerStartingAgainReleasesItsOwnClaims) {
+  JobStore store(connection);
+  const double now = Moment(2024, 5, 6, 9);
+  const std::string mine = store.AddJob(WaitingJob(JobKind::RealTime, now), now);
+  const std::string theirs = store.AddJob(WaitingJob(JobKind::RealTime, now), now);
+  for (const TDueJob& due : store.DueJobs(now, 10))
+    ASSERT_TRUE(store.Claim(due, due.JobNo == mine ? "me" : "other", now, now + 1));
+  EXPECT_EQ(store.ReleaseOwnerClaims("me", "stopped", now), 1);
+  EXPECT_EQ(store.FindJob(mine)->State, JobState::Waiting);
+  EXPECT_EQ(store.FindJob(mine)->DueAt, now) << "due again at once";
+  EXPECT_EQ(store.FindJob(theirs)->State, JobState::Running);
+}
+
+// The queue runs one job at a time, oldest first; real-time jobs do not wait for it.
+TEST_F(JobStoreTest, QueuedJobsRunOneAtATimeInTheirOrder) {
+  JobStore store(connection);
+  const double now = Moment(2024, 5, 6, 9);
+  const std::string q1 = store.AddJob(WaitingJob(JobKind::Queue, now), now);
+  const std::string q2 = store.AddJob(WaitingJob(JobKind::Queue, now), now);
+  const std::string rt = store.AddJob(WaitingJob(JobKind::RealTime, now), now);
+  std::vector<TDueJob> due = store.DueJobs(now, 10);
+  ASSERT_EQ(due.size(), 2u) << "only the head of the queue is offered";
+  EXPECT_EQ(due[0].JobNo, q1);
+  EXPECT_EQ(due[1].JobNo, rt);
+  // A stale view offering the second queued job cannot jump the queue.
+  EXPECT_FALSE(store.Claim({q2, JobKind::Queue, 0, now}, "A", now, now + 1).has_value());
+  const auto head = store.Claim(due[0], "A", now, now + 1);
+  ASSERT_TRUE(head.has_value());
+  EXPECT_FALSE(store.Claim({q2, JobKind::Queue, 0, now}, "B", now, now + 1).has_value())
+      << "the queue is busy";
+  EXPECT_TRUE(store.Claim(due[1], "B", now, now + 1).has_value()) << "real time goes at once";
+  ASSERT_TRUE(store.Finish(*head, true, "", now, 0));
+  due = store.DueJobs(now, 10);
+  ASSERT_EQ(due.size(), 1u);
+  EXPECT_EQ(due[0].JobNo, q2);
+  EXPECT_TRUE(store.Claim(due[0], "B", now, now + 1).has_value());
+}
+
+TEST_F(JobStoreTest, SchemesOfAUserAndProgram) {
+  JobStore store(connection);
+  const TScheme weekly{"Weekly", "796", "QZLB27", "20240501", "me01.text;", "PR01"};
+  EXPECT_EQ(store.InsertScheme(weekly, false), "");
+  TScheme changed = weekly;
+  changed.Values = "PR02";
+  EXPECT_EQ(store.InsertScheme(changed, false), "The scheme 'Weekly' already exists");
+  EXPECT_EQ(store.Schemes("796", "QZLB27")[0].Values, "PR01") << "a refusal changes nothing";
+  EXPECT_EQ(store.InsertScheme(changed, true), "");
+  EXPECT_EQ(store.Schemes("796", "QZLB27")[0].Values, "PR02");
+  EXPECT_EQ(store.InsertScheme({"weekly", "796", "QZLB27", "20240502", "", ""}, false), "")
+      << "names differ by letter case";
+  EXPECT_EQ(store.InsertScheme({"Weekly", "797", "QZLB27", "20240502", "", ""}, false), "")
+      << "another user's name";
+  EXPECT_EQ(store.Schemes("796", "QZLB27").size(), 2u);
+
+  EXPECT_EQ(store.RenameScheme("Weekly", "weekly", "796", "QZLB27"),
+            "The scheme 'weekly' already exists");
+  EXPECT_EQ(store.RenameScheme("Weekly", " A ", "796", "QZLB27"), "");
+  EXPECT_TRUE(store.SchemeExists(" A ", "796", "QZLB27"));
+  EXPECT_EQ(store.RenameScheme("Gone", "B", "796", "QZLB27"), "The scheme 'Gone' does not exist");
+  EXPECT_EQ(store.DeleteScheme(" A ", "796", "QZLB27"), "");
+  EXPECT_EQ(store.DeleteScheme(" A ", "796", "QZLB27"), "The scheme ' A ' does not exist");
+  EXPECT_FALSE(store.SchemeExists(" A ", "796", "QZLB27"));
+}
+
+// Schemes may live in another database (the ERP database, where the validator reads GENES).
+TEST_F(JobStoreTest, SchemesInTheSchemeDatabase) {
+  const std::string erp = db::SqliteConnectionString(folder.File("erp.db"));
+  {
+    JobStore store(connection, erp);
+    EXPECT_EQ(store.InsertScheme({"Monthly", "796", "QZLB27", "20240501", "p", "v"}, false), "");
+  }
+  db::Connection c(erp);
+  EXPECT_EQ(automation::VarToStr(c.QueryValue(
+                "SELECT NCONDITION FROM GENES WHERE CREATOR = '796' AND PROGRAMME = 'QZLB27'")),
+            "Monthly");
+  EXPECT_TRUE(JobStore(connection).Schemes("796", "QZLB27").empty());
+}
+
+TEST_F(JobStoreTest, RightsFallBackToTheRowsForEveryone) {
+  JobStore store(connection);
+  EXPECT_FALSE(store.FindRights("796", "QZLB27").has_value());
+  store.SetRights({"*", "*", "YYYYYYNN", "", {}});
+  store.SetRights({"*", "QZLB27", "YYYYYYYN", "", {}});
+  store.SetRights({"796", "QZLB27", "YYYYYYYY", "MA001", {"A", "B"}});
+  EXPECT_EQ(store.FindRights("796", "QZLB27")->Rights, "YYYYYYYY");
+  EXPECT_EQ(store.FindRights("796", "QZLB27")->LimitParams, (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(store.FindRights("797", "QZLB27")->Rights, "YYYYYYYN");
+  EXPECT_EQ(store.FindRights("797", "OTHER")->Rights, "YYYYYYNN");
+  store.SetRights({"796", "QZLB27", "NNNNNNNN", "", {}});
+  EXPECT_EQ(store.FindRights("796", "QZLB27")->Rights, "NNNNNNNN");
+}
+
+}  // namespace
+}  // namespace jobserver
