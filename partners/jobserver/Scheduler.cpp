@@ -121,7 +121,14 @@ bool TJobScheduler::RunOne(JobStore& store, const std::atomic<bool>* stop) {
     TJobRunOutcome refused;
     try {
       const TJobFacts facts = CheckJobRequest(job->Request);
-      const Variant values = RunValues(job->Request, facts, YmdOf(claim->DueAt));
+      // A periodic job that missed runs while no server ran makes the latest of them only.
+      double runAt = claim->DueAt;
+      for (int guard = 0; facts.Periodic && guard < 100000; ++guard) {
+        const double after = FollowingPeriodicRun(facts, runAt, job->Runs);
+        if (after == 0 || after > now) break;
+        runAt = after;
+      }
+      const Variant values = RunValues(job->Request, facts, YmdOf(runAt));
       char count[16];
       std::snprintf(count, sizeof count, "%04d", job->Runs + 1);
       TJobRunArgs a;
@@ -138,7 +145,7 @@ bool TJobScheduler::RunOne(JobStore& store, const std::atomic<bool>* stop) {
       library = FindJobLibrary(s.WorkDLLPaths, facts.ProgramCode);
       if (facts.Periodic) {
         const int runs = job->Runs + 1;
-        const double dueAt = claim->DueAt;
+        const double dueAt = runAt;
         nextDue = [facts, runs, dueAt](double ended) {
           double next = FollowingPeriodicRun(facts, dueAt, runs);
           // Of runs missed while no server ran, only the latest is made.
