@@ -198,15 +198,19 @@ class Rewriter {
     const int length = std::stoi(std::string(lengthText));
     if (length <= 0) return false;
 
-    const size_t valueBegin = comma + 1;
+    const size_t valueBegin = Skip(comma + 1, close);
     const size_t valueEnd = TopLevelComma(valueBegin, close);
-    if (Skip(valueBegin, valueEnd) == valueEnd) return false;
+    if (valueBegin >= valueEnd) return false;
     std::string value;
     Emit(valueBegin, valueEnd, value);
 
     std::string text;  // the value as SQLite text
     if (valueEnd != close) {
       // A style: only the date styles this system writes.
+      size_t last = valueEnd;  // the value without the blanks before the comma
+      while (last > valueBegin && !Significant(last - 1)) --last;
+      value.clear();
+      Emit(valueBegin, last, value);
       const size_t style = Skip(valueEnd + 1, close);
       if (style >= close || t_[style].kind != SqlToken::Number || Skip(style + 1, close) != close)
         return false;
