@@ -412,9 +412,13 @@ void Control::FontChanged() {
   QPalette palette = self_->palette();
   const QColor color = ToQColor(font_->Color());
   if (color.isValid()) {
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
+    // The font's colour is that of an enabled control; a disabled one keeps the greyed text of
+    // the style.
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      palette.setColor(group, QPalette::WindowText, color);
+      palette.setColor(group, QPalette::Text, color);
+      palette.setColor(group, QPalette::ButtonText, color);
+    }
     self_->setPalette(palette);
   }
   TextChanged();
