@@ -25,9 +25,9 @@ class Edit;
 class GroupBox;
 class Label;
 class Panel;
-class SpinEdit;
 }  // namespace toolkit
 class TBitCheckBox;
+class TQrSpinEdit;
 class TfrmBaseGene;
 
 // Runs the save dialog for `Owner` modally and answers [name as typed, DateFieldList, replace
@@ -91,21 +91,21 @@ class TfrmGeneCondition : public TQRForm {
   toolkit::ComboBox* cbodatecondition = nullptr;
   toolkit::Panel* pnEdit = nullptr;
   TBitCheckBox* edSetDate = nullptr;
-  toolkit::SpinEdit* seSetDay1 = nullptr;
+  TQrSpinEdit* seSetDay1 = nullptr;
   toolkit::ComboBox* cboSetDay1 = nullptr;
   toolkit::ComboBox* cboSetDay2 = nullptr;
-  toolkit::SpinEdit* seSetDay2 = nullptr;
+  TQrSpinEdit* seSetDay2 = nullptr;
   toolkit::Panel* pnSp = nullptr;
   toolkit::CheckBox* spDate_B = nullptr;
-  toolkit::SpinEdit* seSetDay_B1 = nullptr;
+  TQrSpinEdit* seSetDay_B1 = nullptr;
   toolkit::ComboBox* cboSetDay_B1 = nullptr;
   toolkit::ComboBox* cboSetDay_B2 = nullptr;
-  toolkit::SpinEdit* seSetDay_B2 = nullptr;
+  TQrSpinEdit* seSetDay_B2 = nullptr;
   toolkit::CheckBox* spDate_E = nullptr;
-  toolkit::SpinEdit* seSetDay_E1 = nullptr;
+  TQrSpinEdit* seSetDay_E1 = nullptr;
   toolkit::ComboBox* cboSetDay_E1 = nullptr;
   toolkit::ComboBox* cboSetDay_E2 = nullptr;
-  toolkit::SpinEdit* seSetDay_E2 = nullptr;
+  TQrSpinEdit* seSetDay_E2 = nullptr;
   toolkit::BitBtn* btnOk = nullptr;
   toolkit::BitBtn* btnCancel = nullptr;
 
@@ -114,4 +114,5 @@ class TfrmGeneCondition : public TQRForm {
 
  private:
   TfrmBaseGene* owner_window_ = nullptr;
+  bool showing_rule_ = false;  // the rule controls are being filled: nothing is stored
 };
