@@ -1,0 +1,66 @@
+// ReturnConfirm: the job of QZLB27S.so — confirm one purchase-return document of the ERP
+// database, all or nothing in one transaction.
+//
+// The document is named by option 1 of the job: its 4 type positions followed by its 11 number
+// positions, as the option window sends it (blanks in front may be left out; both parts are
+// compared trimmed). Option 2 "Y" asks for a job log, option 3 is the job date (yyyymmdd; today
+// when empty).
+//
+// A document is refused, and nothing in the database changes, when it does not exist for the
+// job's company (PURTI), is already confirmed (TI009 "Y") or voided ("V"), has no lines that are
+// not voided (PURTJ), or when a return of goods (TI005 "U") would take an item's stock in its
+// warehouse (INVMC, lines of the same item and warehouse added up) below zero. Otherwise the
+// stock of every line goes down (MC003, MC004 the job date), each line leaves a stock movement
+// (INVLA, negative quantity, the job number), the lines are marked confirmed (TJ011 "Y") and the
+// document too: TI009 "Y", TI010 the job date, TI011 the job number, TI012 the user. A price
+// allowance ("D") moves no stock. The guarded updates (TI009 still "N", stock still enough) keep
+// two jobs on the same document or item from both going through.
+//
+// Texts are 8-bit GBK (code page 936), in Simplified Chinese, or in English for a job whose
+// user-interface code page is "437".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "automation/Variant.h"
+
+namespace db {
+class Connection;
+}
+
+namespace joblib {
+
+struct TReturnJob {
+  std::string JobNo;
+  std::string Company;
+  std::string User;
+  std::string Document;   // option 1
+  bool WriteLog = false;  // option 2 "Y"
+  std::string JobDate;    // option 3, "" for today
+  bool English = false;   // the user-interface code page is "437"
+};
+
+struct TReturnResult {
+  bool Confirmed = false;
+  std::string Message;                // what was done or why not
+  std::vector<std::string> LogLines;  // what the job log records
+};
+
+// The job read from the argument array of the job controller contract (7 elements for batch
+// jobs, 12 for other program types). Raises automation::Error for an array of another form.
+TReturnJob ReadJobArgs(const automation::Variant& Args);
+
+// Confirms the document on the connection (see the header comment). Database failures become a
+// refusal naming the driver's text; nothing raises.
+TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job);
+
+// The texts of the job library in the job's language.
+enum class JobText {
+  NoArguments,
+  NoConfiguration,
+  NoDatabase,
+};
+std::string Text(JobText Which, bool English);
+
+}  // namespace joblib
