@@ -494,6 +494,11 @@ TEST(QRForm, PrepareDataSetsOnSimplifiedInstallationKeepsTexts) {
 
 // The texts with Chinese characters of a text: every double-quoted literal (with \" escapes);
 // with `gbkCallsOnly` only those written as Gbk("...").
+bool HasChinese(const std::string& text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 void CollectLiterals(const std::string& text, bool gbkCallsOnly, std::set<std::string>& out) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '"') continue;
@@ -505,10 +510,7 @@ void CollectLiterals(const std::string& text, bool gbkCallsOnly, std::set<std::s
       literal += text[j];
     }
     if (j < text.size() && text[j] == '"') {
-      const bool chinese = std::any_of(literal.begin(), literal.end(), [](char c) {
-        return static_cast<unsigned char>(c) >= 0x80;
-      });
-      if (chinese) out.insert(literal);
+      if (HasChinese(literal)) out.insert(literal);
       i = j;
     }
   }
@@ -546,7 +548,8 @@ std::set<std::string> ModuleWindowTexts() {
       const xml::Document pack = xml::Document::ParseFile(entry.path().string());
       for (const xml::Node& element : pack.SelectNodes("//*"))
         for (const xml::Node& attribute : xml::Element(element).Attributes())
-          if (!attribute.Text().empty()) texts.insert(attribute.Text());
+          // Latin texts such as "B.B.CALL" have nothing to convert.
+          if (HasChinese(attribute.Text())) texts.insert(attribute.Text());
     }
   }
   return texts;
