@@ -1,0 +1,202 @@
+// The portal's answers over the demo ERP database, its HTTP side in process, and the program.
+#include "PortalService.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "PortalServer.h"
+#include "db/ErpDatabase.h"
+#include "os/CodePage.h"
+#include "testdata/PortalProcess.h"
+#include "xml/Document.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A request as the module writes it, for a user and a locale.
+std::string Request(const std::string& user, const std::string& locale) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Request>   <Access>     <Authentication "
+         "user=\"" +
+         user + "\" password=\"\"/>     <Connection application=\"KORVEL\" source=\"\"/>     " +
+         "<Organization name=\"DEMO\"/>     <Locale language=\"" + locale +
+         "\"/>   </Access>   <RequestContent/> </Request>";
+}
+
+struct Parsed {
+  std::string code;
+  std::string description;
+  std::vector<portal::User> users;
+};
+
+Parsed Parse(const std::string& answer) {
+  xml::ParseOptions utf8;
+  utf8.textCodePage = os::CP_UTF8;
+  const xml::Document document = xml::Document::Parse(answer, utf8);
+  Parsed parsed;
+  const xml::Element status(document.SelectSingleNode("/Response/Status"));
+  parsed.code = status.GetAttribute("code");
+  parsed.description = status.GetAttribute("Description");
+  for (const xml::Node& record : document.SelectNodes("/Response/Records/Record")) {
+    parsed.users.push_back(
+        {xml::Element(record.SelectSingleNode("Field[@name='Id']")).GetAttribute("value"),
+         xml::Element(record.SelectSingleNode("Field[@name='Name']")).GetAttribute("value")});
+  }
+  return parsed;
+}
+
+class Portal : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string pattern = (fs::temp_directory_path() / "portal-test-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = new fs::path(pattern);
+    database_ = new std::string((*folder_ / "QRNSYS.db").string());
+    db::CreateErpDatabase(*database_);
+  }
+  static void TearDownTestSuite() {
+    std::error_code ignored;
+    fs::remove_all(*folder_, ignored);
+    delete folder_;
+    delete database_;
+  }
+  static inline fs::path* folder_ = nullptr;
+  static inline std::string* database_ = nullptr;
+};
+
+TEST_F(Portal, AllUsersOfTheErpInOrderOfTheirNumbers) {
+  const auto users = portal::ErpUserDirectory(*database_);
+  const Parsed answer = Parse(portal::Answer("PORTAL.getAllUser", Request("DS", "zh_CN"), *users));
+  EXPECT_EQ(answer.code, "0");
+  EXPECT_EQ(answer.description, "");
+  ASSERT_GE(answer.users.size(), 10u);
+  EXPECT_EQ(answer.users.front(), (portal::User{"0001", "王建国"}));
+  EXPECT_TRUE(std::is_sorted(answer.users.begin(), answer.users.end(),
+                             [](const auto& a, const auto& b) { return a.id < b.id; }));
+  EXPECT_NE(std::find(answer.users.begin(), answer.users.end(), portal::User{"DS", "系统管理员"}),
+            answer.users.end());
+  // The answer declares its encoding, so that the bridge's caller reads it as it is.
+  EXPECT_EQ(portal::Answer("PORTAL.getAllUser", Request("DS", "zh_CN"), *users)
+                .rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0),
+            0u);
+}
+
+TEST_F(Portal, RefusalsSayWhyInTheCallersLanguage) {
+  const auto users = portal::ErpUserDirectory(*database_);
+  const auto missing = portal::ErpUserDirectory((*folder_ / "no" / "such" / "QRNSYS.db").string());
+  struct {
+    const char* name;
+    std::string method;
+    std::string request;
+    portal::UserDirectory* directory;
+    std::string code;
+    std::string description;
+  } cases[] = {
+      {"unknown method", "PORTAL.getUser", Request("DS", "ch_US"), users.get(), "1",
+       "Unknown method: PORTAL.getUser"},
+      {"unknown method, Traditional", "PORTAL.getUser", Request("DS", "zh_TW"), users.get(), "1",
+       "未知的方法: PORTAL.getUser"},
+      {"unknown user", "PORTAL.getAllUser", Request("NOBODY", "zh_CN"), users.get(), "3",
+       "未知的用户: NOBODY"},
+      {"no user", "PORTAL.getAllUser", Request("", "zh_TW"), users.get(), "3", "未知的用戶"},
+      {"no XML", "PORTAL.getAllUser", "user=DS", users.get(), "2",
+       "The request is not a readable XML document: "},
+      {"user table unreadable", "PORTAL.getAllUser", Request("DS", "ch_US"), missing.get(), "9",
+       "The users cannot be read: "},
+  };
+  for (const auto& k : cases) {
+    const Parsed answer = Parse(portal::Answer(k.method, k.request, *k.directory));
+    EXPECT_EQ(answer.code, k.code) << k.name;
+    EXPECT_EQ(answer.description.rfind(k.description, 0), 0u)
+        << k.name << ": " << answer.description;
+    EXPECT_TRUE(answer.users.empty()) << k.name;
+  }
+}
+
+TEST(PortalPaths, MethodIsTheLastSegment) {
+  struct {
+    const char* path;
+    const char* method;
+  } cases[] = {{"/portal/PORTAL.getAllUser", "PORTAL.getAllUser"},
+               {"/PORTAL.getAllUser", "PORTAL.getAllUser"},
+               {"/a/b/M/", "M"},
+               {"/", ""}};
+  for (const auto& k : cases) EXPECT_EQ(portal::MethodOfPath(k.path), k.method) << k.path;
+}
+
+TEST(PortalAddresses, OnlyLoopback) {
+  for (const char* host : {"127.0.0.1", "127.1.2.3", "localhost", "::1"})
+    EXPECT_TRUE(portal::IsLoopbackHost(host)) << host;
+  for (const char* host : {"0.0.0.0", "10.0.0.1", "example.com", "", "128.0.0.1"})
+    EXPECT_FALSE(portal::IsLoopbackHost(host)) << host;
+}
+
+TEST_F(Portal, ServesOverHttp) {
+  const auto users = portal::ErpUserDirectory(*database_);
+  portal::PortalServer server(*users);
+  EXPECT_THROW(server.Bind("0.0.0.0", 0), std::runtime_error);
+  const int port = server.Bind("127.0.0.1", 0);
+  std::thread running([&] { server.Run(); });
+  httplib::Client client("127.0.0.1", port);
+  const auto answer = client.Post("/portal/PORTAL.getAllUser", Request("DS", "zh_CN"), "text/xml");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->status, 200);
+  EXPECT_EQ(answer->get_header_value("Content-Type"), "text/xml; charset=utf-8");
+  EXPECT_EQ(Parse(answer->body).code, "0");
+  const auto refused = client.Post("/portal/Other", Request("DS", "ch_US"), "text/xml");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 200) << "refusals travel in the answer's status";
+  EXPECT_EQ(Parse(refused->body).code, "1");
+  const auto get = client.Get("/portal/PORTAL.getAllUser");
+  ASSERT_TRUE(get);
+  EXPECT_NE(get->status, 200);
+  server.Stop();
+  running.join();
+}
+
+TEST_F(Portal, StopBeforeRunEndsRunAtOnce) {
+  const auto users = portal::ErpUserDirectory(*database_);
+  portal::PortalServer server(*users);
+  server.Bind("127.0.0.1", 0);
+  server.Stop();
+  server.Run();  // returns
+  SUCCEED();
+}
+
+TEST_F(Portal, ProgramListensUntilTerminated) {
+  portaltest::PortalProcess program(QZLB27_PORTAL_PROGRAM, *database_);
+  ASSERT_EQ(program.Address().rfind("http://127.0.0.1:", 0), 0u) << program.Address();
+  const std::string hostPort = program.Address().substr(7, program.Address().find("/portal") - 7);
+  const int port = std::stoi(hostPort.substr(hostPort.find(':') + 1));
+  httplib::Client client("127.0.0.1", port);
+  const auto answer =
+      client.Post("/portal/PORTAL.getAllUser", Request("0001", "zh_CN"), "text/xml");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(Parse(answer->body).code, "0");
+  EXPECT_EQ(program.Stop(), 0) << "a terminated portal ends cleanly";
+}
+
+TEST_F(Portal, ProgramRefusesWhatItCannotServe) {
+  struct {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } cases[] = {
+      {{"--database", *database_, "--listen", "0.0.0.0:0"}, 1, "loopback addresses only"},
+      {{"--database", (*folder_ / "missing" / "x.db").string(), "--listen", "127.0.0.1:0"}, 1, ""},
+      {{"--listen", "127.0.0.1:0"}, 2, "usage"},
+      {{"--database", *database_, "--listen", "127.0.0.1"}, 2, "usage"},
+      {{"--frobnicate"}, 2, "unknown argument"},
+  };
+  for (const auto& k : cases) {
+    const portaltest::Finished finished = portaltest::RunToEnd(QZLB27_PORTAL_PROGRAM, k.args);
+    EXPECT_EQ(finished.status, k.status) << finished.err;
+    EXPECT_NE(finished.err.find(k.said), std::string::npos) << finished.err;
+  }
+}
+
+}  // namespace
