@@ -1,0 +1,319 @@
+// The daemon as a site runs it: real processes on a loopback port, killed in the middle of a
+// run, two of them on one store, a job that crashes or hangs, SIGTERM. Every process a test
+// starts is killed and reaped before the test ends.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "JobStore.h"
+#include "ReportCounter.h"
+#include "net/SocketConnection.h"
+#include "testdata/TestKit.h"
+
+namespace jobserver {
+namespace {
+
+using automation::Variant;
+using Clock = std::chrono::steady_clock;
+using test::MakeRequest;
+using test::TempFolder;
+using test::TRequestSpec;
+
+// One qzlb27-jobserver process with its standard error collected.
+class Daemon {
+ public:
+  explicit Daemon(std::vector<std::string> args) {
+    args.insert(args.begin(), QZLB27_JOBSERVER_EXE);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The daemon never reads the machine's registry store: only its command line counts.
+    std::vector<std::string> env = {
+        "QRN_REGISTRY=" + std::string(QZLB27_BUILD_DIR) + "/no-registry.ini", "PATH=/usr/bin:/bin"};
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(fds[1], 2);
+      execve(argv[0], argv.data(), envp.data());
+      _exit(127);
+    }
+    ::close(fds[1]);
+    readFd_ = fds[0];
+    reader_ = std::thread([this] { Read(); });
+  }
+  ~Daemon() {
+    Kill(SIGKILL);
+    Wait();
+    stop_ = true;
+    reader_.join();
+    ::close(readFd_);
+  }
+
+  void Kill(int sig) {
+    if (pid_ > 0) ::kill(pid_, sig);
+  }
+  // Reaps the process; answers its exit code (-signal when a signal ended it).
+  int Wait() {
+    if (pid_ <= 0) return exitCode_;
+    int status = 0;
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return exitCode_;
+  }
+  // Waits (at most 10 s) for a line of the log holding `text`.
+  bool WaitFor(const std::string& text) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      if (Log().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  int Port() {
+    if (!WaitFor("Listening on 127.0.0.1:")) return 0;
+    const std::string log = Log();
+    return std::atoi(log.c_str() + log.find("Listening on 127.0.0.1:") + 23);
+  }
+  std::string Log() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+  }
+
+ private:
+  void Read() {
+    char buffer[4096];
+    while (!stop_) {
+      pollfd p{readFd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      const ssize_t n = ::read(readFd_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      std::lock_guard<std::mutex> lock(mutex_);
+      log_.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  pid_t pid_ = -1;
+  int exitCode_ = -1;
+  int readFd_ = -1;
+  std::thread reader_;
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::string log_;
+};
+
+class DaemonTest : public ::testing::Test {
+ protected:
+  TempFolder folder;
+  TJobServerSettings settings = test::TestSettings(folder);
+
+  std::vector<std::string> Args(const std::string& name, std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {
+        "--address",  "127.0.0.1",       "--port", "0",      "--store", settings.Store, "--name",
+        name,         "--workers",       "2",      "--poll", "0.05",    "--stop-wait",  "0",
+        "--work-dir", QZLB27_TESTJOB_DIR};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  static std::unique_ptr<net::SocketConnection> Connect(int port) {
+    auto c = std::make_unique<net::SocketConnection>();
+    c->SetAddress("127.0.0.1");
+    c->SetPort(port);
+    c->SetServerName(kReportCounterClass);
+    c->Open();
+    return c;
+  }
+
+  static std::string Submit(net::SocketConnection& c, const TRequestSpec& r) {
+    const std::string no = c.AppServer().Call("Request", {MakeRequest(r)}).AsAnsi();
+    EXPECT_NE(no, "ERROR") << c.AppServer().Call("ErrorDescript").AsAnsi();
+    return no;
+  }
+
+  // Waits (at most 20 s) until every job is finished.
+  bool WaitFinished(const std::vector<std::string>& jobs) {
+    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    JobStore store(settings.Store);
+    while (Clock::now() < deadline) {
+      bool all = true;
+      for (const std::string& no : jobs) {
+        const std::optional<TJob> job = store.FindJob(no);
+        all = all && job && job->State == JobState::Finished;
+      }
+      if (all) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  static bool WaitForFile(const std::string& file) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      if (std::filesystem::exists(file)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+// Killed with SIGKILL in the middle of a run and started again, the daemon runs the job once
+// more and it completes exactly once; the run that was cut off is recorded as interrupted.
+TEST_F(DaemonTest, KilledInTheMiddleOfARunTheJobCompletesOnceAfterTheRestart) {
+  const std::string done = folder.File("done.txt");
+  std::string no;
+  {
+    Daemon first(Args("site-a"));
+    const int port = first.Port();
+    ASSERT_GT(port, 0) << first.Log();
+    TRequestSpec r;
+    r.Program = "SLEEPJOB";
+    r.Mode = 1;
+    r.Values = {Variant(done), Variant("700")};
+    no = Submit(*Connect(port), r);
+    ASSERT_TRUE(WaitForFile(done + ".started")) << first.Log();
+    first.Kill(SIGKILL);
+    EXPECT_EQ(first.Wait(), -SIGKILL);
+  }
+  EXPECT_EQ(JobStore(settings.Store).FindJob(no)->State, JobState::Running)
+      << "the claim was cut off";
+
+  Daemon second(Args("site-a"));
+  ASSERT_GT(second.Port(), 0) << second.Log();
+  ASSERT_TRUE(WaitFinished({no})) << second.Log();
+  EXPECT_EQ(test::ReadLines(done).size(), 1u) << "the job completed exactly once";
+  const std::vector<TRun> runs = JobStore(settings.Store).Runs(no);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].Status, RunStatus::Interrupted);
+  EXPECT_EQ(runs[0].Message, "The job server stopped during the run");
+  EXPECT_EQ(runs[1].Status, RunStatus::Succeeded);
+  second.Kill(SIGTERM);
+  EXPECT_EQ(second.Wait(), 0) << second.Log();
+  EXPECT_NE(second.Log().find("Stopped"), std::string::npos);
+}
+
+// Two daemons on one store: every job runs once, and the queue keeps its order across both.
+TEST_F(DaemonTest, TwoDaemonsOnOneStoreRunEveryJobOnce) {
+  const std::string done = folder.File("done.txt");
+  Daemon a(Args("site-a")), b(Args("site-b"));
+  const int portA = a.Port(), portB = b.Port();
+  ASSERT_GT(portA, 0) << a.Log();
+  ASSERT_GT(portB, 0) << b.Log();
+  auto ca = Connect(portA), cb = Connect(portB);
+  std::vector<std::string> jobs, queued;
+  for (int i = 0; i < 16; ++i) {
+    TRequestSpec r;
+    r.Mode = i % 4 == 0 ? 0 : 1;
+    r.Values = {Variant(done), Variant(std::to_string(i))};
+    jobs.push_back(Submit(i % 2 == 0 ? *ca : *cb, r));
+    if (r.Mode == 0) queued.push_back(jobs.back());
+  }
+  ASSERT_TRUE(WaitFinished(jobs)) << a.Log() << b.Log();
+  std::map<std::string, int> completions;
+  std::vector<std::string> queueOrder;
+  for (const std::string& line : test::ReadLines(done)) {
+    const std::string no = line.substr(0, line.find('|'));
+    ++completions[no];
+    if (std::find(queued.begin(), queued.end(), no) != queued.end()) queueOrder.push_back(no);
+  }
+  for (const std::string& no : jobs) {
+    EXPECT_EQ(completions[no], 1) << no;
+    EXPECT_EQ(JobStore(settings.Store).Runs(no).size(), 1u) << no;
+  }
+  EXPECT_EQ(queueOrder, queued);
+  a.Kill(SIGTERM);
+  b.Kill(SIGTERM);
+  EXPECT_EQ(a.Wait(), 0);
+  EXPECT_EQ(b.Wait(), 0);
+}
+
+// A job that crashes or hangs costs its own run; the daemon goes on serving and running.
+TEST_F(DaemonTest, ACrashingOrHangingJobDoesNotTakeTheDaemonDown) {
+  Daemon d(Args("site-a", {"--time-limit", "0.3"}));
+  const int port = d.Port();
+  ASSERT_GT(port, 0) << d.Log();
+  auto c = Connect(port);
+  TRequestSpec crash;
+  crash.Program = "CRASHJOB";
+  crash.Mode = 1;
+  crash.Values = {Variant(folder.File("crash.txt"))};
+  TRequestSpec hang;
+  hang.Program = "SLEEPJOB";
+  hang.Mode = 1;
+  hang.Values = {Variant(folder.File("hang.txt")), Variant("60000")};
+  const std::string crashed = Submit(*c, crash), hung = Submit(*c, hang);
+  ASSERT_TRUE(WaitFinished({crashed, hung})) << d.Log();
+  JobStore store(settings.Store);
+  EXPECT_EQ(store.Runs(crashed)[0].Message.rfind("The job ended abnormally with signal 11", 0), 0u);
+  EXPECT_EQ(store.Runs(hung)[0].Message,
+            "The job ran longer than its time limit of 300 ms and was stopped");
+
+  EXPECT_EQ(c->AppServer().Call("SQLType").AsInteger(), 0) << "the same connection still answers";
+  TRequestSpec ok;
+  ok.Mode = 1;
+  ok.Values = {Variant(folder.File("done.txt"))};
+  const std::string after = Submit(*c, ok);
+  ASSERT_TRUE(WaitFinished({after})) << d.Log();
+  EXPECT_EQ(store.Runs(after)[0].Status, RunStatus::Succeeded);
+  d.Kill(SIGTERM);
+  EXPECT_EQ(d.Wait(), 0);
+}
+
+// SIGTERM stops the daemon at once when it may not wait: the running job is stopped and its
+// claim given back, so the next start runs it.
+TEST_F(DaemonTest, SigtermGivesBackTheClaimsItCannotFinish) {
+  Daemon d(Args("site-a"));
+  const int port = d.Port();
+  ASSERT_GT(port, 0) << d.Log();
+  TRequestSpec r;
+  r.Program = "SLEEPJOB";
+  r.Mode = 1;
+  r.Values = {Variant(folder.File("done.txt")), Variant("60000")};
+  const std::string no = Submit(*Connect(port), r);
+  ASSERT_TRUE(WaitForFile(folder.File("done.txt.started"))) << d.Log();
+  const auto start = Clock::now();
+  d.Kill(SIGTERM);
+  EXPECT_EQ(d.Wait(), 0) << d.Log();
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  const std::optional<TJob> job = JobStore(settings.Store).FindJob(no);
+  EXPECT_EQ(job->State, JobState::Waiting);
+  const std::vector<TRun> runs = JobStore(settings.Store).Runs(no);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].Status, RunStatus::Interrupted);
+  EXPECT_EQ(runs[0].Message, "The run was stopped because the job server is stopping");
+}
+
+TEST_F(DaemonTest, HelpPrintsTheSettingsAndBadOptionsAreRefused) {
+  const std::string command =
+      std::string(QZLB27_JOBSERVER_EXE) + " --help --port 7000 --workers 4 --time-limit=90 2>&1";
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  EXPECT_EQ(pclose(out), 0);
+  for (const char* line : {"Usage: qzlb27-jobserver", "  port           7000\n",
+                           "  workers        4\n", "  time-limit     90 s\n", "--store TEXT"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+  Daemon bad({"--workers", "none"});
+  EXPECT_EQ(bad.Wait(), 2);
+  EXPECT_NE(bad.Log().find("--workers needs a number"), std::string::npos) << bad.Log();
+}
+
+}  // namespace
+}  // namespace jobserver
