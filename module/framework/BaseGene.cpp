@@ -288,10 +288,13 @@ bool TfrmBaseGene::RunHostMode(int /*Mode*/) {
 void TfrmBaseGene::BeforeApplyValue(Component* /*Component*/, const std::string& /*Value*/) {}
 void TfrmBaseGene::AfterApplyValue(Component* /*Component*/, const std::string& /*Value*/) {}
 
-bool TfrmBaseGene::RunJobInProcess() {
-  // The job library road (work directories, updater, GetSvrController) comes with the batch
-  // window; the generic window never runs a job itself.
-  return false;
+bool TfrmBaseGene::RunJobInProcess(const std::string& JobNo, const std::string& ProgramCode,
+                                   const std::string& Reserved, const std::string& Company,
+                                   const std::string& User, const std::string& ServerClass,
+                                   const std::string& ProgramType, const std::string& Database,
+                                   const Variant& Values, int One, const std::string& RunNo) {
+  return RunJobLibrary(JobNo, ProgramCode, Reserved, Company, User, ServerClass, ProgramType,
+                       Database, Values, One, RunNo, ShowMessages);
 }
 
 void TfrmBaseGene::PrepareDataSets() {

@@ -107,7 +107,14 @@ class TfrmBaseGene : public TQRForm, public TGeneServices {
   virtual void DeclareOptions();                                           // 3
   virtual void ShowPhrase(toolkit::Control* Control);                      // 4
   virtual void SetRequiredFields(const std::string& List);                 // 5
-  virtual bool RunJobInProcess();                                          // 6
+  // 6. The in-process job run (TGeneServices::RunJobLibrary; interactive unless a host push
+  //    asked for a run without messages).
+  virtual bool RunJobInProcess(const std::string& JobNo, const std::string& ProgramCode,
+                               const std::string& Reserved, const std::string& Company,
+                               const std::string& User, const std::string& ServerClass,
+                               const std::string& ProgramType, const std::string& Database,
+                               const automation::Variant& Values, int One,
+                               const std::string& RunNo);
   void PrepareDataSets() override;                                         // 7
   virtual void SetupContext();                                             // 8
   virtual bool InitWindow(const automation::Variant& Params);              // 9

@@ -140,6 +140,21 @@ class TGeneServices {
   bool ConnectJobServer();
   // Closes the connection unless the job server lives in process; forgets JobServer.
   void DisconnectJobServer();
+  // The in-process job run (unit JobInProcess): finds the job library (program code + "S.so")
+  // in the work directories of the server configuration, the first one the updater brings up to
+  // date from the manager's GetFileList answer (a directory named like "S_PKG", else the first
+  // one, when none holds the library), loads it, runs the job through its job controller
+  // ("GetSvrController") with the argument array of the program type, records the controller's
+  // message text (an empty text clears the logs), destroys the controller and unloads the
+  // library. Pending window messages are processed before and after. False without a work
+  // directory, when the updater fails, the library does not load or has no "GetSvrController",
+  // or the run raised (its text is recorded). `Interactive`: a failed update asks Abort / Retry.
+  bool RunJobLibrary(const std::string& JobNo, const std::string& ProgramCode,
+                     const std::string& Reserved, const std::string& Company,
+                     const std::string& User, const std::string& ServerClass,
+                     const std::string& ProgramType, const std::string& Database,
+                     const automation::Variant& Values, int One, const std::string& RunNo,
+                     bool Interactive);
   // The rights answer of GetPower: LookupRightA/B from characters 7 and 8 of the fourth field of
   // Answer[1], BaseLimitText from Answer[4] and Answer[5]; then AfterRightsLoaded.
   void ApplyJobRights(const automation::Variant& Answer);

@@ -484,8 +484,10 @@ bool Unpack(const std::string& archivePath, const std::string& folderText, int& 
     reason = "the folder [" + folderText + "] does not exist";
     return false;
   }
+  // No ZIP_CHECKCONS: archivers that stream (data descriptors after the entries) write local
+  // headers it calls inconsistent. Every entry's size and CRC are checked while it is read.
   int error = 0;
-  zip_t* raw = zip_open(archivePath.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+  zip_t* raw = zip_open(archivePath.c_str(), ZIP_RDONLY, &error);
   if (raw == nullptr) {
     zip_error_t zipError;
     zip_error_init_with_code(&zipError, error);

@@ -290,8 +290,7 @@ TEST_F(RODoviVore, RefusesTheWholeArchiveWhenAnEntryLeavesTheFolder) {
       {"symbolic link",
        {{"QZLB27S.so", "new"}, {"link", "/etc", ZipItem::Link}},
        "is a symbolic link"},
-      // libzip itself refuses a name that appears twice.
-      {"duplicate", {{"QZLB27S.so", "new"}, {"QZLB27S.so", "again"}}, "is no readable archive"},
+      {"duplicate", {{"QZLB27S.so", "new"}, {"QZLB27S.so", "again"}}, "appears twice"},
   };
   for (const auto& c : cases) {
     TempFolder place;
