@@ -267,10 +267,13 @@ Connection::Connection(std::string_view connectionString)
     c.dialect = Dialect::SQLite;
   } else {
     // Everything but this layer's own keys goes to the ODBC driver as it was written.
-    std::string odbc;
+    // Qt's ODBC driver passes a string naming a driver as it is, and puts "DSN=" in front of any
+    // other: a data source's string therefore starts with the name alone.
+    std::string odbc = driver.empty() ? dsn : std::string();
     for (std::string_view segment : Segments(connectionString)) {
       const size_t eq = segment.find('=');
-      if (eq != std::string_view::npos && IsOwnKey(Trim(segment.substr(0, eq)))) continue;
+      const std::string key = eq == std::string_view::npos ? "" : Trim(segment.substr(0, eq));
+      if (IsOwnKey(key) || (driver.empty() && EqualsNoCase(key, "DSN"))) continue;
       if (Trim(segment).empty()) continue;
       if (!odbc.empty()) odbc.push_back(';');
       odbc.append(segment);

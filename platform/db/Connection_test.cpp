@@ -273,3 +273,47 @@ TEST(Connection, DatabaseNamesReachFilesBesideTheMainOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// unixODBC reads the folder of its configuration once per process, at its first use: the tests'
+// own odbcinst.ini and odbc.ini are in place before any test runs. They name the SQLite ODBC driver
+// "QZLB27 SQLite3" and a data source "erpdemo" on a file of its own.
+class OdbcConfiguration : public testing::Environment {
+ public:
+  static std::string Folder() {
+    return (std::filesystem::path(QZLB27_BUILD_DIR) / "tmp" / "db_tests" / "odbc").string();
+  }
+  void SetUp() override {
+    const std::string driver = dbtest::SqliteOdbcDriver();
+    if (driver.empty()) return;
+    std::filesystem::create_directories(Folder());
+    std::ofstream(Folder() + "/odbcinst.ini") << "[QZLB27 SQLite3]\nDriver=" << driver << "\n";
+    std::ofstream(Folder() + "/odbc.ini")
+        << "[erpdemo]\nDriver=QZLB27 SQLite3\nDatabase=" << Folder() << "/dsn.db\n";
+    setenv("ODBCSYSINI", Folder().c_str(), 1);
+    setenv("ODBCINI", (Folder() + "/odbc.ini").c_str(), 1);
+  }
+};
+
+[[maybe_unused]] testing::Environment* const odbcConfiguration =
+    testing::AddGlobalTestEnvironment(new OdbcConfiguration);
+
+TEST(Connection, OdbcDriversAndDataSourcesByName) {
+  ASSERT_FALSE(dbtest::SqliteOdbcDriver().empty())
+      << "the SQLite ODBC driver (Debian libsqliteodbc) is missing";
+  const std::string file = OdbcConfiguration::Folder() + "/dsn.db";
+  std::filesystem::remove(file);
+
+  db::Connection byName("Driver={QZLB27 SQLite3};Database=" + file);
+  EXPECT_EQ(byName.GetDialect(), db::Dialect::SQLite);
+  byName.Execute("CREATE TABLE T (S NVARCHAR(20))");
+  byName.Execute("INSERT INTO T VALUES (:S)", {{"S", Gbk(u"乗乕")}});
+
+  // A data source says nothing of its database: the layer asks it.
+  db::Connection bySource("UID=nobody;DSN=erpdemo;CodePage=936");
+  EXPECT_EQ(bySource.GetDialect(), db::Dialect::SQLite);
+  EXPECT_EQ(bySource.QueryValue("SELECT ISNULL(NULL, S) FROM T").AsAnsi(), Gbk(u"乗乕"));
+}
+
+}  // namespace
