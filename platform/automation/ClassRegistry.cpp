@@ -13,7 +13,8 @@ struct Registry {
   std::mutex mutex;
   std::map<std::string, ClassFactory, NameLess> factories;
   ClassLocator locator;
-  std::map<std::string, std::unique_ptr<DynamicLibrary>> libraries;  // by file, kept loaded
+  // By name, kept loaded; an entry is never removed, so its library outlives the lock.
+  std::map<std::string, std::unique_ptr<DynamicLibrary>> libraries;
 };
 
 Registry& TheRegistry() {
@@ -67,24 +68,31 @@ DispatchPtr CreateObject(std::string_view className) {
   std::optional<ClassLocation> where = locator ? locator(className) : StoreLocation(className);
   if (!where) throw Error("Invalid class string: " + std::string(className));
 
-  FactoryEntry entry = nullptr;
+  // The library is loaded without the registry's lock: a library may register its own classes
+  // while it loads (its static initialisers call RegisterClass), which takes that lock.
+  DynamicLibrary* library = nullptr;
   {
     std::lock_guard<std::mutex> lock(r.mutex);
     auto lib = r.libraries.find(where->library);
-    if (lib == r.libraries.end()) {
-      auto loaded = DynamicLibrary::Load(where->library);
-      lib = r.libraries.emplace(where->library, std::move(loaded)).first;
-      lib->second->Pin();  // objects created from it may outlive any handle we keep
-    }
-    entry = lib->second->EntryAs<DispatchObject*(const char*)>(where->factory);
+    if (lib != r.libraries.end()) library = lib->second.get();
   }
-  if (!entry)
-    throw Error("Entry '" + where->factory + "' not found in " + where->library);
+  if (!library) {
+    std::unique_ptr<DynamicLibrary> loaded = DynamicLibrary::Load(where->library);
+    loaded->Pin();  // objects created from it may outlive any handle we keep
+    std::lock_guard<std::mutex> lock(r.mutex);
+    // Another thread may have loaded it meanwhile; the loader counts both handles, and the
+    // pinned one keeps it.
+    library = r.libraries.emplace(where->library, std::move(loaded)).first->second.get();
+  }
+  FactoryEntry entry = library->EntryAs<DispatchObject*(const char*)>(where->factory);
+  if (!entry) throw Error("Entry '" + where->factory + "' not found in " + where->library);
   DispatchObject* raw = entry(std::string(className).c_str());
   if (!raw) throw Error("Class '" + std::string(className) + "' created no object");
   return DispatchPtr(raw);
 }
 
-Variant CreateOleObject(std::string_view className) { return Variant(CreateObject(className)); }
+Variant CreateOleObject(std::string_view className) {
+  return Variant(CreateObject(className));
+}
 
 }  // namespace automation

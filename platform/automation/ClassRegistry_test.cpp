@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 namespace {
 
@@ -41,6 +45,29 @@ TEST(ClassRegistry, StoreClassKeysServeWhenNoLocatorIsInstalled) {
 
   ::unsetenv("QRN_REGISTRY");
   fs::remove_all(folder);
+}
+
+// A library whose initialisers register a class and load another library while CreateObject
+// loads it: no lock of the registry or the loader may be held across that load.
+TEST(ClassRegistry, ALibraryMayRegisterClassesWhileItLoads) {
+  automation::SetClassLocator(
+      [](std::string_view name) -> std::optional<automation::ClassLocation> {
+        if (automation::SameName(name, "SelfReg.Outer"))
+          return automation::ClassLocation{QZLB27_TESTLIB_DIR "/AutomationSelfRegLib.dll",
+                                           "CreateOuter"};
+        return std::nullopt;
+      });
+  auto created =
+      std::async(std::launch::async, [] { return automation::CreateOleObject("SelfReg.Outer"); });
+  if (created.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    std::fprintf(stderr, "loading a self-registering library deadlocked\n");
+    std::_Exit(1);
+  }
+  automation::Variant outer = created.get();
+  EXPECT_TRUE(outer.Call("HelperLoaded").AsBoolean());
+  EXPECT_EQ(automation::CreateOleObject("SelfReg.Inner").Call("Name").AsAnsi(), "inner");
+  automation::SetClassLocator({});
+  automation::UnregisterClass("SelfReg.Inner");
 }
 
 }  // namespace

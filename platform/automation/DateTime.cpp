@@ -19,7 +19,13 @@ long DaysBeforeYear(int year) {
 
 }  // namespace
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool IsValidDateValue(double value) {
+  return value >= kMinDateValue && value < kEndDateValue;  // false for NaN
+}
+
+bool IsLeapYear(int year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int MonthDays(int year, int month) {
   static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -59,11 +65,13 @@ double EncodeTime(int hour, int minute, int second, int millisecond) {
 }
 
 void DecodeDate(double value, int& year, int& month, int& day) {
-  long days = static_cast<long>(std::trunc(value)) + kEpochOffset;  // days since 0001-01-01
-  if (days < 0) {
+  // Checked before the conversion: a double beyond the range of an integer has no integer value,
+  // and a year beyond 9999 would walk the months without end.
+  if (!IsValidDateValue(value)) {
     year = month = day = 0;
     return;
   }
+  long days = static_cast<long>(std::trunc(value)) + kEpochOffset;  // days since 0001-01-01
   // 400-, 100-, 4- and 1-year cycles of the Gregorian calendar.
   long n400 = days / 146097;
   days %= 146097;
@@ -85,6 +93,10 @@ void DecodeDate(double value, int& year, int& month, int& day) {
 }
 
 void DecodeTime(double value, int& hour, int& minute, int& second, int& millisecond) {
+  if (!std::isfinite(value)) {
+    hour = minute = second = millisecond = 0;
+    return;
+  }
   double fraction = std::fabs(value - std::trunc(value));
   long ms = std::lround(fraction * 86400000.0);
   if (ms >= 86400000) ms = 86399999;
@@ -95,8 +107,10 @@ void DecodeTime(double value, int& hour, int& minute, int& second, int& millisec
 }
 
 int DayOfWeek(double value) {
-  // 1899-12-30 was a Saturday (7).
-  long days = static_cast<long>(std::trunc(value));
+  // 1899-12-30 was a Saturday (7). The remainder is taken on the double: any finite value has
+  // a weekday, and none is converted to an integer before it is small.
+  if (!std::isfinite(value)) return 0;
+  const long days = static_cast<long>(std::fmod(std::trunc(value), 7.0));
   long r = ((days % 7) + 7 + 6) % 7;  // 0 = Sunday
   return static_cast<int>(r) + 1;
 }
@@ -107,11 +121,14 @@ double Now() {
   const std::time_t t = system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);
-  const int ms = static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+  const int ms =
+      static_cast<int>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
          EncodeTime(local.tm_hour, local.tm_min, local.tm_sec == 60 ? 59 : local.tm_sec, ms);
 }
 
-double Today() { return std::trunc(Now()); }
+double Today() {
+  return std::trunc(Now());
+}
 
 }  // namespace automation

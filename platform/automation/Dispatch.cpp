@@ -1,7 +1,6 @@
 #include "automation/Dispatch.h"
 
-#include <algorithm>
-#include <cctype>
+#include "os/AsciiCase.h"
 
 namespace automation {
 
@@ -11,13 +10,11 @@ Variant& CallArgs::operator[](size_t i) const {
 }
 
 bool NameLess::operator()(std::string_view a, std::string_view b) const {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
-  });
+  return os::CompareText(a, b) < 0;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && !NameLess{}(a, b) && !NameLess{}(b, a);
+  return os::SameText(a, b);
 }
 
 Variant DispatchTable::Invoke(std::string_view name, InvokeKind kind, CallArgs args) {
@@ -46,7 +43,9 @@ Variant DispatchTable::Invoke(std::string_view name, InvokeKind kind, CallArgs a
   throw Error("Member '" + std::string(name) + "' cannot be used that way");
 }
 
-bool DispatchTable::HasMember(std::string_view name) const { return members_.count(name) > 0; }
+bool DispatchTable::HasMember(std::string_view name) const {
+  return members_.count(name) > 0;
+}
 
 void DispatchTable::DefineMethod(std::string name, Method method) {
   members_[std::move(name)] = Member{std::move(method), {}, {}};

@@ -45,7 +45,8 @@ class DispatchObject {
   virtual bool HasMember(std::string_view name) const = 0;
 };
 
-// Case-insensitive comparison of member and class names.
+// Comparison of member and class names without regard to the case of ASCII letters, whatever
+// the process locale (os/AsciiCase.h).
 struct NameLess {
   using is_transparent = void;
   bool operator()(std::string_view a, std::string_view b) const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "automation/ClassRegistry.h"
 #include "automation/DynamicLibrary.h"
 
@@ -12,8 +14,9 @@ namespace {
 class Counter : public DispatchTable {
  public:
   Counter() {
-    DefineProperty("Value", [this] { return Variant(value_); },
-                   [this](const Variant& v) { value_ = v.AsInteger(); });
+    DefineProperty(
+        "Value", [this] { return Variant(value_); },
+        [this](const Variant& v) { value_ = v.AsInteger(); });
     DefineProperty("Name", [] { return Variant("counter"); });
     DefineMethod("Next", [this](CallArgs a) {
       a[0] = ++value_;  // the new number goes back through the first argument
@@ -34,6 +37,42 @@ TEST(Dispatch, CallsAndPropertiesByNameIgnoringCase) {
   EXPECT_TRUE(counter.Call("next", args, byRef).AsBoolean());
   EXPECT_EQ(args[0].AsInteger(), 42);
   EXPECT_EQ(counter.Call("Name").AsAnsi(), "counter");  // a property read as a method call
+}
+
+// Sets LC_CTYPE for the life of a test; Qt programs take it from the user's environment.
+class CtypeLocale {
+ public:
+  explicit CtypeLocale(const char* name) {
+    const char* old = std::setlocale(LC_CTYPE, nullptr);
+    saved_ = old ? old : "C";
+    ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+  }
+  ~CtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
+
+TEST(Dispatch, NamesFoldAsciiLettersOnlyUnderEveryLocale) {
+  for (const char* name : {"tr_TR", "tr_TR.ISO-8859-9", "de_DE", "de_DE.ISO-8859-1", "C"}) {
+    CtypeLocale locale(name);
+    if (!locale.Ok()) continue;
+    // Turkish folds "I" to a dotless "i"; names must not follow it.
+    EXPECT_TRUE(SameName("FILEINFO", "fileinfo")) << name;
+    EXPECT_TRUE(SameName("OnInit", "ONINIT")) << name;
+    // Latin-1 folds 0xC4 and 0xE4, which are also GBK bytes ("\xC4\xE3" is a character).
+    EXPECT_FALSE(SameName("\xC4\xE3", "\xE4\xE3")) << name;
+    EXPECT_FALSE(NameLess{}("\xE4", "\xC4")) << name;
+    EXPECT_TRUE(NameLess{}("\xC4", "\xE4")) << name;
+    EXPECT_FALSE(NameLess{}("Item", "ITEM")) << name;
+    DispatchTable table;
+    table.DefineMethod("Initialise", [](CallArgs) { return Variant(7); });
+    EXPECT_EQ(table.Invoke("INITIALISE", InvokeKind::Method, {}).AsInteger(), 7) << name;
+    EXPECT_TRUE(Variant("TRUE").AsBoolean()) << name;
+    EXPECT_FALSE(Variant("FALSE").AsBoolean()) << name;
+  }
 }
 
 TEST(Dispatch, RefusedCallsThrowClearErrors) {

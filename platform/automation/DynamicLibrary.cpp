@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <vector>
 
 #include "automation/Variant.h"
@@ -44,8 +43,9 @@ std::vector<std::string> Candidates(const std::string& file) {
 }  // namespace
 
 std::unique_ptr<DynamicLibrary> DynamicLibrary::TryLoad(std::string_view name, std::string* error) {
-  static std::mutex mutex;  // dlerror() is per thread, but keep load and message together
-  std::lock_guard<std::mutex> lock(mutex);
+  // No lock of ours is held across dlopen: a library's initialisers may load further libraries
+  // through this function. The loader serialises loading itself, and dlerror() answers for the
+  // calling thread.
   const std::string file = os::LibraryFileName(name);
   std::string firstError;
   for (const std::string& candidate : Candidates(file)) {

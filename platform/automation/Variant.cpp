@@ -9,6 +9,7 @@
 
 #include "automation/DateTime.h"
 #include "automation/Dispatch.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 
 namespace automation {
@@ -21,22 +22,13 @@ std::string TrimBlanks(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 // A whole text read as a decimal number ("." as decimal point, sign and exponent allowed),
 // whatever the process locale says about decimal points.
 bool ParseNumber(std::string_view text, double& value) {
   std::string t = TrimBlanks(text);
   if (t.empty()) return false;
   for (char c : t)
-    if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == '+' ||
-          c == 'e' || c == 'E'))
+    if (!(os::IsAsciiDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
       return false;
   const char* begin = t.c_str();
   if (*begin == '+') ++begin;  // from_chars takes no plus sign
@@ -105,16 +97,26 @@ std::string FormatDate(double day) {
 
 const char* VarTypeName(VarType type) {
   switch (type) {
-    case VarType::Empty: return "Empty";
-    case VarType::Null: return "Null";
-    case VarType::Integer: return "Integer";
-    case VarType::Double: return "Double";
-    case VarType::Boolean: return "Boolean";
-    case VarType::Date: return "Date";
-    case VarType::AnsiString: return "String";
-    case VarType::WideString: return "OleStr";
-    case VarType::Array: return "Array";
-    case VarType::Dispatch: return "Dispatch";
+    case VarType::Empty:
+      return "Empty";
+    case VarType::Null:
+      return "Null";
+    case VarType::Integer:
+      return "Integer";
+    case VarType::Double:
+      return "Double";
+    case VarType::Boolean:
+      return "Boolean";
+    case VarType::Date:
+      return "Date";
+    case VarType::AnsiString:
+      return "String";
+    case VarType::WideString:
+      return "OleStr";
+    case VarType::Array:
+      return "Array";
+    case VarType::Dispatch:
+      return "Dispatch";
   }
   return "Unknown";
 }
@@ -169,10 +171,9 @@ Variant& Variant::operator=(const Variant& other) {
 Variant::~Variant() = default;
 
 VarType Variant::Type() const {
-  static constexpr VarType kinds[] = {VarType::Empty,      VarType::Null,       VarType::Integer,
-                                      VarType::Double,     VarType::Boolean,    VarType::Date,
-                                      VarType::AnsiString, VarType::WideString, VarType::Array,
-                                      VarType::Dispatch};
+  static constexpr VarType kinds[] = {
+      VarType::Empty, VarType::Null,       VarType::Integer,    VarType::Double, VarType::Boolean,
+      VarType::Date,  VarType::AnsiString, VarType::WideString, VarType::Array,  VarType::Dispatch};
   return kinds[value_.index()];
 }
 
@@ -189,9 +190,12 @@ void Variant::CastError(const char* to) const {
 int32_t Variant::AsInteger() const {
   int32_t out = 0;
   switch (Type()) {
-    case VarType::Empty: return 0;
-    case VarType::Integer: return std::get<int32_t>(value_);
-    case VarType::Boolean: return std::get<bool>(value_) ? -1 : 0;
+    case VarType::Empty:
+      return 0;
+    case VarType::Integer:
+      return std::get<int32_t>(value_);
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? -1 : 0;
     case VarType::Double:
       if (RoundToInt32(std::get<double>(value_), out)) return out;
       throw Error("Arithmetic overflow converting variant to Integer");
@@ -204,56 +208,71 @@ int32_t Variant::AsInteger() const {
       if (ParseNumber(AsAnsi(), d) && RoundToInt32(d, out)) return out;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   CastError("Integer");
 }
 
 double Variant::AsDouble() const {
   switch (Type()) {
-    case VarType::Empty: return 0;
-    case VarType::Integer: return std::get<int32_t>(value_);
-    case VarType::Boolean: return std::get<bool>(value_) ? -1 : 0;
-    case VarType::Double: return std::get<double>(value_);
-    case VarType::Date: return std::get<DateValue>(value_).day;
+    case VarType::Empty:
+      return 0;
+    case VarType::Integer:
+      return std::get<int32_t>(value_);
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? -1 : 0;
+    case VarType::Double:
+      return std::get<double>(value_);
+    case VarType::Date:
+      return std::get<DateValue>(value_).day;
     case VarType::AnsiString:
     case VarType::WideString: {
       double d = 0;
       if (ParseNumber(AsAnsi(), d)) return d;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   CastError("Double");
 }
 
 bool Variant::AsBoolean() const {
   switch (Type()) {
-    case VarType::Empty: return false;
-    case VarType::Integer: return std::get<int32_t>(value_) != 0;
-    case VarType::Boolean: return std::get<bool>(value_);
-    case VarType::Double: return std::get<double>(value_) != 0;
-    case VarType::Date: return std::get<DateValue>(value_).day != 0;
+    case VarType::Empty:
+      return false;
+    case VarType::Integer:
+      return std::get<int32_t>(value_) != 0;
+    case VarType::Boolean:
+      return std::get<bool>(value_);
+    case VarType::Double:
+      return std::get<double>(value_) != 0;
+    case VarType::Date:
+      return std::get<DateValue>(value_).day != 0;
     case VarType::AnsiString:
     case VarType::WideString: {
       const std::string t = TrimBlanks(AsAnsi());
-      if (EqualsNoCase(t, "True")) return true;
-      if (EqualsNoCase(t, "False")) return false;
+      if (os::SameText(t, "True")) return true;
+      if (os::SameText(t, "False")) return false;
       double d = 0;
       if (ParseNumber(t, d)) return d != 0;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   CastError("Boolean");
 }
 
 double Variant::AsDate() const {
   switch (Type()) {
-    case VarType::Empty: return 0;
+    case VarType::Empty:
+      return 0;
     case VarType::Integer:
     case VarType::Double:
-    case VarType::Date: return AsDouble();
+    case VarType::Date:
+      return AsDouble();
     case VarType::AnsiString:
     case VarType::WideString: {
       double d = 0;
@@ -261,29 +280,40 @@ double Variant::AsDate() const {
       if (ParseDateText(t, d) || ParseNumber(t, d)) return d;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   CastError("Date");
 }
 
 std::string Variant::AsAnsi() const {
   switch (Type()) {
-    case VarType::Empty: return {};
-    case VarType::Integer: return std::to_string(std::get<int32_t>(value_));
-    case VarType::Boolean: return std::get<bool>(value_) ? "True" : "False";
-    case VarType::Double: return FormatDouble(std::get<double>(value_));
-    case VarType::Date: return FormatDate(std::get<DateValue>(value_).day);
-    case VarType::AnsiString: return std::get<std::string>(value_);
+    case VarType::Empty:
+      return {};
+    case VarType::Integer:
+      return std::to_string(std::get<int32_t>(value_));
+    case VarType::Boolean:
+      return std::get<bool>(value_) ? "True" : "False";
+    case VarType::Double:
+      return FormatDouble(std::get<double>(value_));
+    case VarType::Date:
+      // A day number outside the years 1..9999 has no date text.
+      if (!IsValidDateValue(std::get<DateValue>(value_).day)) break;
+      return FormatDate(std::get<DateValue>(value_).day);
+    case VarType::AnsiString:
+      return std::get<std::string>(value_);
     case VarType::WideString:
       return os::WideToAnsi(std::get<std::u16string>(value_), os::SystemCodePage());
-    default: break;
+    default:
+      break;
   }
   CastError("String");
 }
 
 std::u16string Variant::AsWide() const {
   switch (Type()) {
-    case VarType::WideString: return std::get<std::u16string>(value_);
+    case VarType::WideString:
+      return std::get<std::u16string>(value_);
     case VarType::AnsiString:
       return os::AnsiToWide(std::get<std::string>(value_), os::SystemCodePage());
     default: {
@@ -309,10 +339,18 @@ const VariantArray& Variant::Array() const {
   throw Error("Variant is not an array");
 }
 
-Variant& Variant::ElementAt(int index) { return Array().At(index); }
-const Variant& Variant::ElementAt(int index) const { return Array().At(index); }
-Variant& Variant::ElementAt(int row, int column) { return Array().At(row, column); }
-const Variant& Variant::ElementAt(int row, int column) const { return Array().At(row, column); }
+Variant& Variant::ElementAt(int index) {
+  return Array().At(index);
+}
+const Variant& Variant::ElementAt(int index) const {
+  return Array().At(index);
+}
+Variant& Variant::ElementAt(int row, int column) {
+  return Array().At(row, column);
+}
+const Variant& Variant::ElementAt(int row, int column) const {
+  return Array().At(row, column);
+}
 
 namespace {
 DispatchObject& ObjectOf(const Variant& v) {
@@ -376,17 +414,25 @@ size_t VariantArray::Offset(int index) const {
 }
 
 size_t VariantArray::Offset(int row, int column) const {
-  if (DimCount() != 2 || row < bounds_[0].low || row > bounds_[0].high ||
-      column < bounds_[1].low || column > bounds_[1].high)
+  if (DimCount() != 2 || row < bounds_[0].low || row > bounds_[0].high || column < bounds_[1].low ||
+      column > bounds_[1].high)
     throw Error("Variant array index out of bounds");
   return static_cast<size_t>(row - bounds_[0].low) * static_cast<size_t>(bounds_[1].Count()) +
          static_cast<size_t>(column - bounds_[1].low);
 }
 
-Variant& VariantArray::At(int index) { return data_[Offset(index)]; }
-const Variant& VariantArray::At(int index) const { return data_[Offset(index)]; }
-Variant& VariantArray::At(int row, int column) { return data_[Offset(row, column)]; }
-const Variant& VariantArray::At(int row, int column) const { return data_[Offset(row, column)]; }
+Variant& VariantArray::At(int index) {
+  return data_[Offset(index)];
+}
+const Variant& VariantArray::At(int index) const {
+  return data_[Offset(index)];
+}
+Variant& VariantArray::At(int row, int column) {
+  return data_[Offset(row, column)];
+}
+const Variant& VariantArray::At(int row, int column) const {
+  return data_[Offset(row, column)];
+}
 
 void VariantArray::Redim(int high) {
   if (DimCount() != 1) throw Error("Only one-dimensional variant arrays can be redimensioned");
@@ -415,18 +461,27 @@ Variant VarArrayOf(std::initializer_list<Variant> values) {
   return VarArrayOf(std::vector<Variant>(values));
 }
 
-bool VarIsArray(const Variant& value) { return value.IsArray(); }
+bool VarIsArray(const Variant& value) {
+  return value.IsArray();
+}
 
 int VarArrayDimCount(const Variant& value) {
   return value.IsArray() ? value.Array().DimCount() : 0;
 }
 
-int VarArrayLowBound(const Variant& value, int dim) { return value.Array().LowBound(dim); }
-int VarArrayHighBound(const Variant& value, int dim) { return value.Array().HighBound(dim); }
+int VarArrayLowBound(const Variant& value, int dim) {
+  return value.Array().LowBound(dim);
+}
+int VarArrayHighBound(const Variant& value, int dim) {
+  return value.Array().HighBound(dim);
+}
 
 std::string VarToStr(const Variant& value) {
   if (value.IsNull() || value.IsEmpty()) return {};
   if (value.IsArray() || value.IsDispatch()) return {};
+  // A day number that is no date still shows what it holds.
+  if (value.Type() == VarType::Date && !IsValidDateValue(value.AsDate()))
+    return FormatDouble(value.AsDate());
   return value.AsAnsi();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
 
 #include "automation/DateTime.h"
 
@@ -121,7 +122,7 @@ TEST(DateTime, EncodesAndDecodesTheAutomationEpoch) {
     double day;
     int weekday;
   } cases[] = {
-      {1899, 12, 30, 0, 7},  {1900, 1, 1, 2, 2},    {2004, 1, 2, 37988, 6},
+      {1899, 12, 30, 0, 7},    {1900, 1, 1, 2, 2},      {2004, 1, 2, 37988, 6},
       {2000, 2, 29, 36585, 3}, {1753, 1, 1, -53688, 2}, {9999, 12, 31, 2958465, 6},
       {1, 1, 1, -693593, 2},
   };
@@ -164,6 +165,44 @@ TEST(Variant, ReadsSignedAndExponentNumbers) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(Variant(c.text).AsDouble(), c.value) << c.text;
   EXPECT_THROW(Variant("inf").AsDouble(), Error);
   EXPECT_THROW(Variant("0x10").AsDouble(), Error);
+}
+
+}  // namespace
+}  // namespace automation
+
+namespace automation {
+namespace {
+
+// Day numbers come from the wire and from stored values: one that is no date of the years
+// 1..9999 is converted without looping and without an integer out of range.
+TEST(DateTime, ValuesOutsideTheCalendarAreNoDates) {
+  const double kNoDates[] = {1000000032878.0,
+                             -1e300,
+                             1e300,
+                             2958466.0,
+                             -693594.0,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+  for (double day : kNoDates) {
+    EXPECT_FALSE(IsValidDateValue(day)) << day;
+    int y = -1, m = -1, d = -1;
+    DecodeDate(day, y, m, d);
+    EXPECT_EQ(y * 10000 + m * 100 + d, 0) << day;
+    int h = -1, n = -1, s = -1, ms = -1;
+    DecodeTime(day, h, n, s, ms);
+    EXPECT_GE(h, 0) << day;
+    EXPECT_LT(h, 24) << day;
+    const int weekday = DayOfWeek(day);
+    EXPECT_TRUE(weekday >= 0 && weekday <= 7) << day;
+    EXPECT_THROW(Variant::FromDate(day).AsAnsi(), Error) << day;
+    EXPECT_THROW(Variant::FromDate(day).AsWide(), Error) << day;
+  }
+  EXPECT_EQ(VarToStr(Variant::FromDate(1000000032878.0)), "1000000032878");
+  EXPECT_TRUE(IsValidDateValue(kMinDateValue));
+  EXPECT_TRUE(IsValidDateValue(2958465.999));
+  EXPECT_EQ(Variant::FromDate(2958465.5).AsAnsi(), "9999/12/31 12:00:00");
+  EXPECT_EQ(Variant::FromDate(-693593).AsAnsi(), "0001/01/01");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace os {
@@ -91,21 +92,34 @@ std::string ToBytes(std::u16string_view text) {
   return bytes;
 }
 
-std::u16string DecodeWith(const char* name, int codePage, std::string_view text) {
+// Whether `byte` may follow a lead byte in the code page: GBK takes 0x40..0x7E and 0x80..0xFE,
+// BIG5 0x40..0x7E and 0xA1..0xFE.
+bool IsTrailByte(unsigned char byte, int codePage) {
+  if (byte >= 0x40 && byte <= 0x7E) return true;
+  if (codePage == CP_GBK) return byte >= 0x80 && byte <= 0xFE;
+  if (codePage == CP_BIG5) return byte >= 0xA1 && byte <= 0xFE;
+  return false;
+}
+
+// nullopt when iconv cannot open the conversion.
+std::optional<std::u16string> DecodeWith(const char* name, int codePage, std::string_view text) {
   Converter* conv = ConverterFor("UTF-16LE", name);
-  if (!conv) return {};
+  if (!conv) return std::nullopt;
   const std::string qmark("?\0", 2);
   auto skip = [codePage](const char* at, size_t left) -> size_t {
-    // A lead byte with a trail byte is one undecodable character; anything else one byte.
-    if (left >= 2 && IsLeadByte(static_cast<unsigned char>(*at), codePage)) return 2;
+    // A lead byte with a trail byte is one undecodable character. A lead byte followed by
+    // anything else stands alone: the next byte (a comma, a letter) is read on its own.
+    if (left >= 2 && IsLeadByte(static_cast<unsigned char>(at[0]), codePage) &&
+        IsTrailByte(static_cast<unsigned char>(at[1]), codePage))
+      return 2;
     return 1;
   };
   return FromBytes(Run(conv, text.data(), text.size(), qmark, skip));
 }
 
-std::string EncodeWith(const char* name, std::u16string_view text) {
+std::optional<std::string> EncodeWith(const char* name, std::u16string_view text) {
   Converter* conv = ConverterFor(name, "UTF-16LE");
-  if (!conv) return {};
+  if (!conv) return std::nullopt;
   const std::string bytes = ToBytes(text);
   auto skip = [](const char* at, size_t left) -> size_t {
     // A surrogate pair is one character.
@@ -122,28 +136,39 @@ std::string EncodeWith(const char* name, std::u16string_view text) {
 
 const char* CodePageName(int codePage) {
   switch (codePage) {
-    case CP_GBK: return "CP936";
-    case CP_BIG5: return "CP950";
-    case CP_US: return "CP437";
-    case CP_UTF8: return "UTF-8";
-    default: return nullptr;
+    case CP_GBK:
+      return "CP936";
+    case CP_BIG5:
+      return "CP950";
+    case CP_US:
+      return "CP437";
+    case CP_UTF8:
+      return "UTF-8";
+    default:
+      return nullptr;
   }
 }
 
-bool IsKnownCodePage(int codePage) { return CodePageName(codePage) != nullptr; }
+bool IsKnownCodePage(int codePage) {
+  return CodePageName(codePage) != nullptr;
+}
 
 std::u16string AnsiToWide(std::string_view text, int codePage, bool* ok) {
   const char* name = CodePageName(codePage);
   if (ok) *ok = name != nullptr;
   if (!name || text.empty()) return {};
-  return DecodeWith(name, codePage, text);
+  std::optional<std::u16string> wide = DecodeWith(name, codePage, text);
+  if (ok) *ok = wide.has_value();
+  return wide.value_or(std::u16string());
 }
 
 std::string WideToAnsi(std::u16string_view text, int codePage, bool* ok) {
   const char* name = CodePageName(codePage);
   if (ok) *ok = name != nullptr;
   if (!name || text.empty()) return {};
-  return EncodeWith(name, text);
+  std::optional<std::string> bytes = EncodeWith(name, text);
+  if (ok) *ok = bytes.has_value();
+  return bytes.value_or(std::string());
 }
 
 std::string ConvertAnsi(std::string_view text, int fromCodePage, int toCodePage) {
@@ -151,10 +176,16 @@ std::string ConvertAnsi(std::string_view text, int fromCodePage, int toCodePage)
   return WideToAnsi(AnsiToWide(text, fromCodePage), toCodePage);
 }
 
-std::u16string Utf8ToWide(std::string_view text) { return AnsiToWide(text, CP_UTF8); }
-std::string WideToUtf8(std::u16string_view text) { return WideToAnsi(text, CP_UTF8); }
+std::u16string Utf8ToWide(std::string_view text) {
+  return AnsiToWide(text, CP_UTF8);
+}
+std::string WideToUtf8(std::u16string_view text) {
+  return WideToAnsi(text, CP_UTF8);
+}
 
-int SystemCodePage() { return g_systemCodePage.load(); }
+int SystemCodePage() {
+  return g_systemCodePage.load();
+}
 
 void SetSystemCodePage(int codePage) {
   if (IsKnownCodePage(codePage)) g_systemCodePage.store(codePage);

@@ -3,8 +3,10 @@
 // The module keeps its texts as 8-bit strings in code page 936 (GBK); windows converted for
 // Traditional Chinese use 950 (BIG5) and English windows 437. Conversions go through iconv.
 // A character that has no equivalent in the target code page becomes "?" and never shortens
-// the text; bytes that do not decode become "?" too. A conversion only fails (ok == false)
-// when the code page itself is unknown.
+// the text; bytes that do not decode become "?" too: a GBK or BIG5 lead byte with a valid trail
+// byte is one "?", a lead byte followed by anything else is a "?" of its own and the next byte
+// is read on its own. A conversion fails (ok == false, empty text) when the code page is
+// unknown or the system cannot convert it (iconv cannot open the conversion).
 #pragma once
 
 #include <string>

@@ -1,8 +1,30 @@
 #include "os/CodePage.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
 
 #include "os/Paths.h"
+
+namespace {
+// While set, iconv_open fails as it does on a system without the conversion modules.
+std::atomic<bool> g_iconvOpenFails{false};
+}  // namespace
+
+// This program's iconv_open stands in front of the C library's for the code-page layer too.
+extern "C" iconv_t iconv_open(const char* to, const char* from) {
+  using Open = iconv_t (*)(const char*, const char*);
+  static const auto real = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "iconv_open"));
+  if (g_iconvOpenFails || !real) {
+    errno = EINVAL;
+    return reinterpret_cast<iconv_t>(-1);
+  }
+  return real(to, from);
+}
 
 namespace {
 
@@ -42,7 +64,33 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarksWithoutTruncating) {
 TEST(CodePage, UndecodableBytesBecomeQuestionMarks) {
   // A lone lead byte at the end, and a lead byte followed by an invalid trail byte.
   EXPECT_EQ(os::AnsiToWide("ab\xD6", os::CP_GBK), u"ab?");
-  EXPECT_EQ(os::AnsiToWide("\xFF" "c", os::CP_GBK), u"?c");
+  EXPECT_EQ(os::AnsiToWide("\xFF"
+                           "c",
+                           os::CP_GBK),
+            u"?c");
+}
+
+TEST(CodePage, ALeadByteWithoutATrailByteStandsAlone) {
+  // The byte after a lead byte is taken with it only when it can be a trail byte there; else
+  // the lead byte alone is "?" and the next byte is read on its own (a separator is not lost).
+  struct {
+    int codePage;
+    std::string ansi;
+    std::u16string wide;
+  } cases[] = {
+      {os::CP_GBK, "\xD6,x", u"?,x"},
+      {os::CP_GBK, "\xD6\x0A\xD6\xD0", u"?\n\u4E2D"},
+      {os::CP_GBK, "\x81\x7F;", u"?\x7F;"},
+      {os::CP_GBK, "\xD6\xD6\xD0", u"\u79CD?"},
+      {os::CP_BIG5, "\xA4,\xA4\xA4", u"?,\u4E2D"},
+      {os::CP_BIG5,
+       "\xA4\x80"
+       "a",
+       u"?\x80"
+       "a"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(os::AnsiToWide(c.ansi, c.codePage), c.wide) << c.codePage << " " << c.ansi;
 }
 
 TEST(CodePage, UnknownCodePageFails) {
@@ -51,6 +99,25 @@ TEST(CodePage, UnknownCodePageFails) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(os::WideToAnsi(u"abc", 1234, &ok), "");
   EXPECT_FALSE(ok);
+}
+
+TEST(CodePage, AConversionIconvCannotOpenFails) {
+  // Descriptors are kept per thread: a new thread opens its own.
+  g_iconvOpenFails = true;
+  std::thread([] {
+    bool ok = true;
+    EXPECT_EQ(os::AnsiToWide(kGbk, os::CP_GBK, &ok), u"");
+    EXPECT_FALSE(ok) << "a text that could not be converted is no success";
+    ok = true;
+    EXPECT_EQ(os::WideToAnsi(kWide, os::CP_BIG5, &ok), "");
+    EXPECT_FALSE(ok);
+  }).join();
+  g_iconvOpenFails = false;
+  std::thread([] {
+    bool ok = false;
+    EXPECT_EQ(os::AnsiToWide(kGbk, os::CP_GBK, &ok), kWide);
+    EXPECT_TRUE(ok);
+  }).join();
 }
 
 TEST(CodePage, ConvertsBetweenCodePagesAndUtf8) {
@@ -80,9 +147,12 @@ TEST(Paths, LibraryNamesTakeTheSoSuffix) {
     const char* name;
     const char* file;
   } cases[] = {
-      {"QZLB27S.DLL", "QZLB27S.so"},   {"Varirodizu.dll", "Varirodizu.so"},
-      {"OsResD5", "OsResD5.so"},       {"QZLB27C.so", "QZLB27C.so"},
-      {"C_PKG\\QZLB27S.DLL", "C_PKG/QZLB27S.so"}, {"my.dir/lib", "my.dir/lib.so"},
+      {"QZLB27S.DLL", "QZLB27S.so"},
+      {"Varirodizu.dll", "Varirodizu.so"},
+      {"OsResD5", "OsResD5.so"},
+      {"QZLB27C.so", "QZLB27C.so"},
+      {"C_PKG\\QZLB27S.DLL", "C_PKG/QZLB27S.so"},
+      {"my.dir/lib", "my.dir/lib.so"},
   };
   for (const auto& c : cases) EXPECT_EQ(os::LibraryFileName(c.name), c.file) << c.name;
 }

@@ -9,10 +9,6 @@
 namespace os {
 namespace {
 
-char Lower(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string_view Trim(std::string_view text) {
   const char* blanks = " \t\r\n\f\v";
   const size_t first = text.find_first_not_of(blanks);
@@ -29,13 +25,6 @@ std::string_view Unquote(std::string_view value) {
 }
 
 }  // namespace
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 IniFile::IniFile(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
@@ -58,9 +47,14 @@ void IniFile::Parse(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 mark some editors add
   Section* current = nullptr;
   while (!text.empty()) {
-    const size_t end = text.find('\n');
+    // A line ends at LF, CR LF or a lone CR.
+    const size_t end = text.find_first_of("\r\n");
     std::string_view line = Trim(text.substr(0, end));
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    size_t next = end == std::string_view::npos ? text.size() : end + 1;
+    if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
+        text[next] == '\n')
+      ++next;
+    text.remove_prefix(next);
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       const size_t close = line.find(']');
@@ -129,8 +123,8 @@ int IniFile::ReadInteger(std::string_view section, std::string_view key, int def
     int digit;
     if (c >= '0' && c <= '9')
       digit = c - '0';
-    else if (base == 16 && Lower(c) >= 'a' && Lower(c) <= 'f')
-      digit = Lower(c) - 'a' + 10;
+    else if (base == 16 && AsciiLower(c) >= 'a' && AsciiLower(c) <= 'f')
+      digit = AsciiLower(c) - 'a' + 10;
     else
       return defaultValue;
     result = result * base + digit;

@@ -1,5 +1,6 @@
 // INI files read the way the ERP's home platform reads private-profile files.
 //
+// Lines end with CR LF, LF or a lone CR (files saved by old editors); all three read alike.
 // Sections and keys are compared without regard to case; the first occurrence of a key wins
 // (a section that appears twice is read as one, its first part first); a line without "=" and
 // a line that starts with ";" are ignored; lines before the first section belong to no
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "os/AsciiCase.h"
+
 namespace os {
 
 // One "name=value" line of a section.
@@ -30,7 +33,7 @@ class IniFile {
   // Reads the file now; a missing or unreadable file gives an empty object.
   explicit IniFile(const std::string& fileName);
 
-  // An object over text already in memory (CR LF and LF line ends alike).
+  // An object over text already in memory.
   static IniFile FromText(std::string_view text);
 
   // Whether the file was found and read.
@@ -69,9 +72,5 @@ class IniFile {
   std::vector<Section> sections_;
   bool exists_ = false;
 };
-
-// Whether two names are equal without regard to the case of ASCII letters (bytes of two-byte
-// characters are compared as they are).
-bool SameText(std::string_view a, std::string_view b);
 
 }  // namespace os

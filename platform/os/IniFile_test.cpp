@@ -79,6 +79,20 @@ TEST(IniFile, IgnoresCommentsStrayLinesAndKeysOutsideSections) {
   EXPECT_EQ(ini.ReadString("Spaced", "q", "x"), "\"unbalanced");
 }
 
+TEST(IniFile, ReadsLinesEndedByCrLfLfOrALoneCr) {
+  for (const char* end : {"\r\n", "\n", "\r", "\r\r\n"}) {
+    const std::string e = end;
+    os::IniFile ini =
+        os::IniFile::FromText("[Server Information]" + e + "ComputerName=srv1" + e +
+                              "ServerPort=7000" + e + "[CodePage]" + e + "UICodePage=950" + e);
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Server Information", "CodePage"}))
+        << "line end " << ::testing::PrintToString(e);
+    EXPECT_EQ(ini.ReadString("Server Information", "ComputerName", ""), "srv1");
+    EXPECT_EQ(ini.ReadInteger("Server Information", "ServerPort", 0), 7000);
+    EXPECT_EQ(ini.ReadString("CodePage", "UICodePage", ""), "950");
+  }
+}
+
 TEST(IniFile, SameTextIgnoresOnlyAsciiCase) {
   EXPECT_TRUE(os::SameText("WorkDLLPath", "workdllpath"));
   EXPECT_FALSE(os::SameText("Work", "Works"));

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "os/AsciiCase.h"
+
 namespace os {
 
 std::string NativePath(std::string_view path) {
@@ -16,10 +18,8 @@ std::string LibraryFileName(std::string_view name) {
   const size_t stemStart = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = path.rfind('.');
   if (dot != std::string::npos && dot > stemStart) {
-    std::string suffix = path.substr(dot);
-    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (suffix == ".dll" || suffix == ".so") path.erase(dot);
+    const std::string_view suffix = std::string_view(path).substr(dot);
+    if (SameText(suffix, ".dll") || SameText(suffix, ".so")) path.erase(dot);
   }
   return path + ".so";
 }

@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <sstream>
 
 #include "os/CodePage.h"
 
@@ -44,21 +49,122 @@ std::optional<RegistryRoot> RootFromName(std::string_view name) {
   return std::nullopt;
 }
 
+// The store as read: every key's values by root and key path, sections that name one key
+// ("HKLM\X" and "HKEY_LOCAL_MACHINE\x/") merged in file order, the first occurrence of a value
+// winning.
+struct ParsedStore {
+  std::map<std::pair<RegistryRoot, std::string>, std::vector<IniEntry>> keys;
+};
+
+// The store's text cut into one text per section, in file order (the INI reader itself joins
+// the parts of a section that appears twice, which would put a later part before an earlier
+// section of the same key under another spelling).
+std::vector<std::string_view> SectionTexts(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);  // a UTF-8 mark some editors add
+  std::vector<std::string_view> parts;
+  size_t start = std::string_view::npos;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t first = pos;
+    while (first < text.size() && (text[first] == ' ' || text[first] == '\t')) ++first;
+    if (first < text.size() && text[first] == '[') {
+      if (start != std::string_view::npos) parts.push_back(text.substr(start, pos - start));
+      start = pos;
+    }
+    const size_t end = text.find_first_of("\r\n", pos);
+    pos = end == std::string_view::npos ? text.size() : end + 1;
+  }
+  if (start != std::string_view::npos) parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::shared_ptr<const ParsedStore> Parse(const std::string& bytes) {
+  auto parsed = std::make_shared<ParsedStore>();
+  for (std::string_view part : SectionTexts(bytes)) {
+    const IniFile store = IniFile::FromText(part);
+    const std::vector<std::string> names = store.ReadSections();
+    if (names.empty()) continue;
+    const std::string& section = names.front();
+    const std::string normal = NormalKeyPath(section);
+    const size_t cut = normal.find('\\');
+    std::optional<RegistryRoot> root = RootFromName(std::string_view(normal).substr(0, cut));
+    if (!root) continue;
+    const std::string path = AsciiLowerCase(
+        cut == std::string::npos ? std::string_view() : std::string_view(normal).substr(cut + 1));
+    std::vector<IniEntry>& values = parsed->keys[{*root, path}];
+    for (IniEntry& entry : store.ReadSectionValues(section)) {
+      bool known = false;
+      for (const IniEntry& have : values) known = known || SameText(have.name, entry.name);
+      if (!known) values.push_back(std::move(entry));
+    }
+  }
+  return parsed;
+}
+
+// The store file is parsed once and kept while it stays the same. Every opening still looks
+// at the file (a change is seen by the next reader): its identity, size and times decide, and
+// while the file is young enough for a change within the same clock tick to leave its times
+// alone, its bytes are read and compared as well.
+struct CachedStore {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = -1;
+  timespec modified{};
+  timespec changed{};
+  bool settled = false;  // the file was older than the racy window when it was read
+  std::string bytes;
+  std::shared_ptr<const ParsedStore> parsed;
+};
+
+constexpr time_t kRacySeconds = 2;
+
+bool SameTime(const timespec& a, const timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+std::shared_ptr<const ParsedStore> LoadStore() {
+  static std::mutex mutex;
+  static std::map<std::string, CachedStore> cache;
+  const std::string path = RegistryStorePath();
+  struct stat info;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    cache.erase(path);
+    return nullptr;
+  }
+  CachedStore& cached = cache[path];
+  const bool sameFile = cached.parsed && cached.device == info.st_dev &&
+                        cached.inode == info.st_ino && cached.size == info.st_size &&
+                        SameTime(cached.modified, info.st_mtim) &&
+                        SameTime(cached.changed, info.st_ctim);
+  if (sameFile && cached.settled) return cached.parsed;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return nullptr;
+  std::string bytes = buffer.str();
+  if (!cached.parsed || bytes != cached.bytes) {
+    cached.parsed = Parse(bytes);
+    cached.bytes = std::move(bytes);
+  }
+  cached.device = info.st_dev;
+  cached.inode = info.st_ino;
+  cached.size = info.st_size;
+  cached.modified = info.st_mtim;
+  cached.changed = info.st_ctim;
+  cached.settled = info.st_mtim.tv_sec + kRacySeconds < ::time(nullptr) &&
+                   info.st_ctim.tv_sec + kRacySeconds < ::time(nullptr);
+  return cached.parsed;
+}
+
 // The key's values, without applying the code page (the code page itself is read this way).
 std::optional<std::vector<IniEntry>> ReadKey(RegistryRoot root, std::string_view path) {
-  IniFile store(RegistryStorePath());
-  if (!store.Exists()) return std::nullopt;
-  const std::string wanted = NormalKeyPath(path);
-  for (const std::string& section : store.ReadSections()) {
-    std::string normal = NormalKeyPath(section);
-    const size_t cut = normal.find('\\');
-    std::optional<RegistryRoot> sectionRoot = RootFromName(std::string_view(normal).substr(0, cut));
-    if (!sectionRoot || *sectionRoot != root) continue;
-    std::string_view keyPath =
-        cut == std::string::npos ? std::string_view() : std::string_view(normal).substr(cut + 1);
-    if (SameText(keyPath, wanted)) return store.ReadSectionValues(section);
-  }
-  return std::nullopt;
+  const std::shared_ptr<const ParsedStore> store = LoadStore();
+  if (!store) return std::nullopt;
+  auto it = store->keys.find({root, AsciiLowerCase(NormalKeyPath(path))});
+  if (it == store->keys.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<std::string> FindValue(const std::vector<IniEntry>& values, std::string_view name) {

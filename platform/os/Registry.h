@@ -18,15 +18,19 @@
 //
 // Roots are written out in full (HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE,
 // HKEY_USERS); HKCR, HKCU, HKLM and HKU are read as the same roots. A key path is compared
-// without regard to case, "/" reads as "\" and leading or trailing "\" do not count. A key's
-// unnamed (default) value is written "@=...". Values are bytes: GBK texts pass through. A key
-// holds only its own values; a section for "A\B" does not make "A" exist.
+// without regard to case, "/" reads as "\" and leading or trailing "\" do not count. Sections
+// that name the same key this way are one key: their values are merged in file order, the first
+// occurrence of a name winning. A key's unnamed (default) value is written "@=...". Values are
+// bytes: GBK texts pass through. A key holds only its own values; a section for "A\B" does not
+// make "A" exist.
 //
 // Where the file is: the file named by the environment variable QRN_REGISTRY when it is set and
 // not empty; otherwise $HOME/.config/qrn/registry.ini when that file exists; otherwise
 // /etc/qrn/registry.ini. The store is only ever read: a missing file or a missing section means
-// the key cannot be opened, a missing name means the value is absent. The file is read again at
-// every opening of a key, so a change is seen by the next reader; nothing is cached.
+// the key cannot be opened, a missing name means the value is absent. Every opening of a key
+// looks at the file again, so a change is seen by the next reader; the parsed file is kept while
+// the file stays the same (same file, size and times, and for a file changed in the last two
+// seconds the same bytes), so that opening many keys does not parse it again each time.
 //
 // The system's ANSI code page is the value "ACP" of the key
 // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Nls\CodePage (936 when absent or not a

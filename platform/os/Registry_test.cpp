@@ -94,6 +94,45 @@ TEST_F(RegistryStore, ReadsTheFileAgainAtEveryOpening) {
       os::RegistryKey::OpenReadOnly(os::RegistryRoot::LocalMachine, "Software\\QRN\\Varnel"));
 }
 
+TEST_F(RegistryStore, SectionsNamingOneKeyAreMerged) {
+  // Short and full root names, "/" and case are one key; the first occurrence of a value wins.
+  WriteStore(
+      "[HKLM\\Software\\QRN\\Varnel]\r\nClientPath=/first/\r\n"
+      "[HKEY_CURRENT_USER\\Software\\QRN\\Varnel]\r\nProfileType=user\r\n"
+      "[HKEY_LOCAL_MACHINE\\software/qrn/varnel\\]\r\nServerPath=/server/\r\nClientPath=/second/"
+      "\r\n"
+      "[hklm\\SOFTWARE\\QRN\\VARNEL]\r\nProfileType=0\r\nServerPath=/third/\r\n");
+  std::optional<os::RegistryKey> key =
+      os::RegistryKey::OpenReadOnly(os::RegistryRoot::LocalMachine, "Software\\QRN\\Varnel");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ReadString("ClientPath"), "/first/");
+  EXPECT_EQ(key->ReadString("ServerPath"), "/server/");
+  EXPECT_EQ(key->ReadString("ProfileType"), "0");
+  EXPECT_EQ(key->Values().size(), 3u);
+}
+
+TEST_F(RegistryStore, AChangedStoreIsSeenEvenAtTheSameSizeAndMoment) {
+  // Rewritten within one tick of the file clock with as many bytes: only the bytes differ.
+  WriteStore("[HKLM\\Software\\QRN\\Varnel]\nClientPath=/aaaa/\n");
+  EXPECT_EQ(
+      os::RegistryReadString(os::RegistryRoot::LocalMachine, "Software\\QRN\\Varnel", "ClientPath"),
+      "/aaaa/");
+  WriteStore("[HKLM\\Software\\QRN\\Varnel]\nClientPath=/bbbb/\n");
+  EXPECT_EQ(
+      os::RegistryReadString(os::RegistryRoot::LocalMachine, "Software\\QRN\\Varnel", "ClientPath"),
+      "/bbbb/");
+  // Another file put in its place.
+  const std::string other = (folder_ / "other.ini").string();
+  std::ofstream(other, std::ios::binary) << "[HKLM\\Software\\QRN\\Varnel]\nClientPath=/cccc/\n";
+  fs::rename(other, store_);
+  EXPECT_EQ(
+      os::RegistryReadString(os::RegistryRoot::LocalMachine, "Software\\QRN\\Varnel", "ClientPath"),
+      "/cccc/");
+  fs::remove(store_);
+  EXPECT_FALSE(
+      os::RegistryKey::OpenReadOnly(os::RegistryRoot::LocalMachine, "Software\\QRN\\Varnel"));
+}
+
 TEST_F(RegistryStore, DefaultPathIsThePersonalFileThenTheSystemFile) {
   EXPECT_EQ(os::RegistryStorePath(), store_);
   ::setenv("QRN_REGISTRY", "", 1);

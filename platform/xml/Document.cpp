@@ -16,6 +16,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "os/AsciiCase.h"
 #include "os/Paths.h"
 
 namespace xml {
@@ -153,7 +154,7 @@ bool IsValidUtf8(std::string_view text) {
 
 std::string Upper(std::string_view text) {
   std::string result(text);
-  for (char& c : result) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : result) c = os::AsciiUpper(c);
   return result;
 }
 
@@ -165,14 +166,14 @@ std::string DeclaredEncoding(std::string_view text) {
   const std::string_view decl = text.substr(0, end);
   size_t at = 5;
   while ((at = decl.find("encoding", at)) != std::string_view::npos) {
-    const bool word = std::isspace(static_cast<unsigned char>(decl[at - 1]));
+    const bool word = os::IsAsciiSpace(decl[at - 1]);
     at += 8;
     if (!word) continue;
     size_t p = at;
-    while (p < decl.size() && std::isspace(static_cast<unsigned char>(decl[p]))) ++p;
+    while (p < decl.size() && os::IsAsciiSpace(decl[p])) ++p;
     if (p >= decl.size() || decl[p] != '=') continue;
     ++p;
-    while (p < decl.size() && std::isspace(static_cast<unsigned char>(decl[p]))) ++p;
+    while (p < decl.size() && os::IsAsciiSpace(decl[p])) ++p;
     if (p >= decl.size() || (decl[p] != '"' && decl[p] != '\'')) return {};
     const size_t close = decl.find(decl[p], p + 1);
     if (close == std::string_view::npos) return {};
@@ -224,7 +225,7 @@ class ErrorCapture {
     self->line = error->line;
     self->column = error->int2;
     self->message = error->message ? error->message : "";
-    while (!self->message.empty() && std::isspace(static_cast<unsigned char>(self->message.back())))
+    while (!self->message.empty() && os::IsAsciiSpace(self->message.back()))
       self->message.pop_back();
   }
 
