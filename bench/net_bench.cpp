@@ -49,8 +49,13 @@ Variant JobRequest() {
 
 // One server and one connection for the whole run, on the loopback address and a free port.
 struct Loopback {
-  net::DispatchServer server;
+  net::DispatchServer server{BenchOptions()};
   net::SocketConnection connection;
+  static net::ServerOptions BenchOptions() {
+    net::ServerOptions options;
+    options.classNames = {"Bench.Server"};
+    return options;
+  }
   Loopback() {
     automation::RegisterClass("Bench.Server", [] { return std::make_shared<BenchServer>(); });
     server.Listen("127.0.0.1", 0);

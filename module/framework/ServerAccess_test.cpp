@@ -408,7 +408,9 @@ TEST_F(ServerAccessTest, JobServerAtTheLoopbackAddressIsCreatedInProcess) {
 
 TEST_F(ServerAccessTest, JobServerElsewhereIsReachedOverTheSocketConnection) {
   automation::RegisterClass(kJobServerClass, [] { return std::make_shared<JobServerObject>(); });
-  net::DispatchServer server;
+  net::ServerOptions options;
+  options.classNames = {kJobServerClass};
+  net::DispatchServer server(options);
   server.Listen("127.0.0.1", 0);
   // The same loopback interface written as an IPv4-mapped address: not the local-server address,
   // so the window takes the socket road to the daemon listening there.
@@ -426,7 +428,9 @@ TEST_F(ServerAccessTest, JobServerElsewhereIsReachedOverTheSocketConnection) {
 }
 
 TEST_F(ServerAccessTest, FailedConnectionIsRecordedAsRawError) {
-  net::DispatchServer server;
+  net::ServerOptions options;
+  options.classNames = {kJobServerClass};
+  net::DispatchServer server(options);
   server.Listen("127.0.0.1", 0);
   const int port = server.Port();
   server.Stop();  // nobody listens there any more

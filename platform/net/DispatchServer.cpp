@@ -21,6 +21,9 @@ struct DispatchServer::Connection {
   std::string peer;
   std::thread thread;
   std::atomic<bool> done{false};
+  std::atomic<bool> opened{false};  // its server object exists
+  bool dropped = false;             // shut down to make room (under the server's mutex)
+  detail::Clock::time_point accepted;
 };
 
 namespace {
@@ -33,6 +36,40 @@ using detail::IoStatus;
 constexpr std::chrono::milliseconds kDrainTime{250};
 constexpr size_t kDrainBytes = 64 * 1024;
 
+// The first frame of a connection names a class and nothing more: a peer that has not yet
+// asked for its object holds at most this much.
+constexpr uint32_t kMaxOpenFrameBytes = 4096;
+
+// The memory a frame of `length` bytes reserves: the payload buffer as it grows (up to twice
+// the length while it moves), and the values decoded from it, which take at most about forty
+// times the bytes they come from (an empty array element) and never more than the decoder's
+// limit.
+size_t FrameReservation(uint32_t length, const WireLimits& limits) {
+  const uint64_t decoded = std::min<uint64_t>(limits.maxDecodedBytes, uint64_t{length} * 48 + 4096);
+  return static_cast<size_t>(uint64_t{length} * 2 + decoded);
+}
+
+// The memory budget a conversation takes its frames' room from.
+struct MemoryBudget {
+  std::function<bool(size_t, detail::Deadline)> take;
+  std::function<void(size_t)> give;
+};
+
+// Gives back a reservation when the frame has been answered, however that ends.
+class Reservation {
+ public:
+  Reservation(const MemoryBudget& budget, size_t bytes) : budget_(budget), bytes_(bytes) {}
+  ~Reservation() {
+    if (bytes_) budget_.give(bytes_);
+  }
+  Reservation(const Reservation&) = delete;
+  Reservation& operator=(const Reservation&) = delete;
+
+ private:
+  const MemoryBudget& budget_;
+  size_t bytes_;
+};
+
 detail::Deadline Earlier(detail::Deadline a, detail::Deadline b) {
   if (!a) return b;
   if (!b) return a;
@@ -43,50 +80,87 @@ detail::Deadline Earlier(detail::Deadline a, detail::Deadline b) {
 class Conversation {
  public:
   Conversation(int fd, int stopFd, const ServerOptions& options, std::string peer,
-               std::function<void(const std::string&)> log)
-      : fd_(fd), stopFd_(stopFd), options_(options), peer_(std::move(peer)), log_(std::move(log)) {}
+               std::function<void(const std::string&)> log, std::atomic<bool>& opened,
+               const MemoryBudget& memory)
+      : fd_(fd),
+        stopFd_(stopFd),
+        options_(options),
+        peer_(std::move(peer)),
+        log_(std::move(log)),
+        opened_(opened),
+        memory_(memory) {}
 
-  // Answers frames until the peer leaves, breaks the protocol or the server stops.
+  // Answers frames until the peer leaves, breaks the protocol, stays idle too long or the
+  // server stops.
   void Run() {
     for (;;) {
       FrameHeader h;
       std::string payload;
       IoResult r;
+      detail::Deadline frameDeadline;
+      // A client asks for its object as soon as it connects; a peer that connects and says
+      // nothing does not get to hold a connection. Later, a client may stay idle between calls
+      // up to the idle timeout.
+      const detail::Deadline first = object_ ? detail::DeadlineAfter(options_.idleTimeout)
+                                             : detail::DeadlineAfter(options_.frameTimeout);
+      const WireLimits limits = Limits();
       try {
-        // A client asks for its object as soon as it connects; a peer that connects and says
-        // nothing does not get to hold a connection. Later, a client may stay idle for as
-        // long as it likes between calls.
-        const detail::Deadline first =
-            object_ ? std::nullopt : detail::DeadlineAfter(options_.frameTimeout);
-        r = detail::ReadFrame(fd_, options_.limits, first, options_.frameTimeout, stopFd_, h,
-                              payload);
+        r = detail::ReadHeader(fd_, limits, first, options_.frameTimeout, stopFd_, h,
+                               frameDeadline);
       } catch (const WireError& e) {
         // The header told its own sequence number only if it decoded; 0 answers anything else.
         return Refuse(0, e.what());
       }
-      switch (r.status) {
-        case IoStatus::Ok:
-          break;
-        case IoStatus::Stopped:
-          return;
-        case IoStatus::Closed:
-          if (r.partial) Log("the connection ended inside a frame");
-          return;
-        case IoStatus::TimedOut:
-          if (!r.partial)
-            return Refuse(0, "No server object was requested within " +
-                                 std::to_string(options_.frameTimeout.count()) + " ms");
-          return Refuse(0, "A frame did not arrive whole within " +
-                               std::to_string(options_.frameTimeout.count()) + " ms");
-        case IoStatus::Failed:
-          Log("receive failed: " + detail::ErrorText(r.error));
-          return;
+      if (!Received(r)) return;
+      const size_t room = FrameReservation(h.length, limits);
+      if (!memory_.take(room, frameDeadline)) {
+        return Refuse(h.sequence, "The server is busy: no room for a frame of " +
+                                      std::to_string(h.length) + " bytes");
       }
+      Reservation reservation(memory_, room);
+      r = detail::ReadPayload(fd_, h, frameDeadline, stopFd_, payload);
+      if (!Received(r)) return;
       if (!Handle(h, payload)) return;
     }
   }
 
  private:
+  // The limits a frame is read with: before the object exists, a class name's worth.
+  WireLimits Limits() const {
+    WireLimits limits = options_.limits;
+    if (!object_) limits.maxFrameBytes = std::min(limits.maxFrameBytes, kMaxOpenFrameBytes);
+    return limits;
+  }
+
+  // Whether a read went well; otherwise says why the connection ends (false).
+  bool Received(const IoResult& r) {
+    switch (r.status) {
+      case IoStatus::Ok:
+        return true;
+      case IoStatus::Stopped:
+        return false;
+      case IoStatus::Closed:
+        if (r.partial) Log("the connection ended inside a frame");
+        return false;
+      case IoStatus::TimedOut:
+        if (r.partial) {
+          Refuse(0, "A frame did not arrive whole within " +
+                        std::to_string(options_.frameTimeout.count()) + " ms");
+        } else if (object_) {
+          Refuse(0, "The connection was idle for " + std::to_string(options_.idleTimeout.count()) +
+                        " ms");
+        } else {
+          Refuse(0, "No server object was requested within " +
+                        std::to_string(options_.frameTimeout.count()) + " ms");
+        }
+        return false;
+      case IoStatus::Failed:
+        Log("receive failed: " + detail::ErrorText(r.error));
+        return false;
+    }
+    return false;
+  }
+
   // Answers one frame; false ends the connection.
   bool Handle(const FrameHeader& h, const std::string& payload) {
     switch (h.kind) {
@@ -124,6 +198,7 @@ class Conversation {
       return false;
     }
     className_ = name;
+    opened_ = true;
     return Send(OpenedFrame(sequence));
   }
 
@@ -160,7 +235,6 @@ class Conversation {
   }
 
   bool Served(const std::string& name) const {
-    if (options_.classNames.empty()) return true;
     for (const std::string& n : options_.classNames)
       if (automation::SameName(n, name)) return true;
     return false;
@@ -204,6 +278,8 @@ class Conversation {
   const ServerOptions& options_;
   std::string peer_;
   std::function<void(const std::string&)> log_;
+  std::atomic<bool>& opened_;
+  const MemoryBudget& memory_;
   automation::DispatchPtr object_;
   std::string className_;
 };
@@ -218,6 +294,14 @@ DispatchServer::~DispatchServer() {
 
 void DispatchServer::Listen(std::string_view address, uint16_t port) {
   if (listening_) throw automation::Error("The dispatch server is already listening");
+  if (options_.classNames.empty())
+    throw automation::Error(
+        "The dispatch server has no class to serve: name the classes clients "
+        "may ask for");
+  {
+    std::lock_guard<std::mutex> lock(memoryMutex_);
+    stopping_ = false;
+  }
   detail::Fd fd = detail::ListenOn(std::string(address), port);
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -262,10 +346,13 @@ void DispatchServer::AcceptLoop() {
     setsockopt(accepted.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const std::string peer = detail::PeerName(accepted.Get());
 
+    DropOldestPending();
     bool full = false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      full = connections_.size() >= options_.maxConnections;
+      size_t open = 0;
+      for (const auto& c : connections_) open += c->done || c->dropped ? 0 : 1;
+      full = open >= options_.maxConnections;
     }
     if (full) {
       const std::string reason =
@@ -284,6 +371,7 @@ void DispatchServer::AcceptLoop() {
     auto connection = std::make_unique<Connection>();
     connection->fd = accepted.Release();
     connection->peer = peer;
+    connection->accepted = Clock::now();
     Connection& c = *connection;
     connections_.push_back(std::move(connection));
     try {
@@ -298,8 +386,12 @@ void DispatchServer::AcceptLoop() {
 
 void DispatchServer::Serve(Connection& c) {
   try {
-    Conversation conversation(c.fd, stopRead_, options_, c.peer,
-                              [this](const std::string& line) { Log(line); });
+    const MemoryBudget memory{
+        [this](size_t bytes, detail::Deadline deadline) { return TakeMemory(bytes, deadline); },
+        [this](size_t bytes) { GiveMemory(bytes); }};
+    Conversation conversation(
+        c.fd, stopRead_, options_, c.peer, [this](const std::string& line) { Log(line); }, c.opened,
+        memory);
     conversation.Run();
   } catch (const std::exception& e) {
     Log(c.peer + ": " + e.what() + "; connection closed");
@@ -312,6 +404,48 @@ void DispatchServer::Serve(Connection& c) {
     c.fd = -1;
   }
   c.done = true;
+}
+
+void DispatchServer::DropOldestPending() {
+  const size_t allowed = std::max<size_t>(options_.maxPendingConnections, 1);
+  std::lock_guard<std::mutex> lock(mutex_);
+  size_t pending = 0;
+  Connection* oldest = nullptr;
+  for (const auto& c : connections_) {
+    if (c->done || c->dropped || c->opened) continue;
+    ++pending;
+    if (!oldest || c->accepted < oldest->accepted) oldest = c.get();
+  }
+  if (pending < allowed || !oldest) return;
+  // Its thread sees the connection end and closes the descriptor.
+  oldest->dropped = true;
+  if (oldest->fd >= 0) shutdown(oldest->fd, SHUT_RDWR);
+  Log(oldest->peer + ": " + std::to_string(pending) +
+      " connections are waiting to ask for their server object; the oldest is dropped");
+}
+
+bool DispatchServer::TakeMemory(size_t bytes, detail::Deadline deadline) {
+  std::unique_lock<std::mutex> lock(memoryMutex_);
+  if (bytes > options_.maxBufferedBytes) return false;
+  while (memoryUsed_ + bytes > options_.maxBufferedBytes) {
+    if (stopping_) return false;
+    if (!deadline) {
+      memoryFreed_.wait(lock);
+    } else if (memoryFreed_.wait_until(lock, *deadline) == std::cv_status::timeout &&
+               memoryUsed_ + bytes > options_.maxBufferedBytes) {
+      return false;
+    }
+  }
+  memoryUsed_ += bytes;
+  return true;
+}
+
+void DispatchServer::GiveMemory(size_t bytes) {
+  {
+    std::lock_guard<std::mutex> lock(memoryMutex_);
+    memoryUsed_ -= std::min(bytes, memoryUsed_);
+  }
+  memoryFreed_.notify_all();
 }
 
 void DispatchServer::ReapFinished() {
@@ -330,12 +464,17 @@ void DispatchServer::ReapFinished() {
 size_t DispatchServer::ConnectionCount() const {
   std::lock_guard<std::mutex> lock(mutex_);
   size_t open = 0;
-  for (const auto& c : connections_) open += c->done ? 0 : 1;
+  for (const auto& c : connections_) open += c->done || c->dropped ? 0 : 1;
   return open;
 }
 
 void DispatchServer::Stop() {
   if (!listening_) return;
+  {
+    std::lock_guard<std::mutex> lock(memoryMutex_);
+    stopping_ = true;
+  }
+  memoryFreed_.notify_all();
   const char wake = 1;
   while (write(stopWrite_, &wake, 1) < 0 && errno == EINTR) {
   }

@@ -3,24 +3,41 @@
 //
 // Listen binds an address and a port (port 0 picks a free one; Port tells which) and accepts
 // connections on a thread of its own. Each connection has a thread: its first frame names the
-// server object, which is created through automation::CreateObject (the class-name registry);
-// its calls are then answered in order, and the object is freed when the connection ends. An
-// error raised by the object goes back to the caller with its message and the connection stays.
+// server object, one of the classes the server was given (ServerOptions::classNames; a server
+// given none refuses to listen), which is created through automation::CreateObject (the
+// class-name registry); its calls are then answered in order, and the object is freed when the
+// connection ends. An error raised by the object goes back to the caller with its message and
+// the connection stays.
 //
 // A peer that breaks the protocol — bytes that are not a frame, a wrong version, a length over
 // the limit, a payload that does not decode, a frame that stops arriving, no request for a
 // server object right after connecting — gets a fault frame when one can still be sent and is
-// disconnected; no other connection notices. Stop closes every connection and joins every
-// thread; a call still running in a server object is waited for (its caller already sees the
-// connection closed).
+// disconnected; no other connection notices. A connection that stays idle after its object was
+// created is closed after idleTimeout with a fault numbered 0 (a SocketConnection opens a new
+// session by itself at its next call). Connections that have not yet named their object are
+// few and small: their first frame may carry a class name and no more, and beyond
+// maxPendingConnections of them the one waiting longest is dropped for the newcomer, so that
+// peers that connect and say nothing cannot keep a client out.
+//
+// Memory is bounded: every frame read from a client reserves, before its payload is read, room
+// for the payload and for the values decoded from it (twice the length, plus the length times
+// forty at most, capped by the limits' maxDecodedBytes) from one budget of maxBufferedBytes for
+// the whole server; a frame waits for room until its frameTimeout, and is refused ("The server
+// is busy") when none comes. What the server holds for its clients' frames therefore stays
+// under maxBufferedBytes, plus 4 KB for each connection waiting to name its object.
+//
+// Stop closes every connection and joins every thread; a call still running in a server object
+// is waited for (its caller already sees the connection closed).
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -37,10 +54,19 @@ struct ServerOptions {
   std::chrono::milliseconds frameTimeout{10000};
   // An answer must be taken by the client within this time, else the connection is dropped.
   std::chrono::milliseconds sendTimeout{10000};
+  // A connection whose object exists and that sends no call for this long is closed; zero keeps
+  // idle connections open for ever.
+  std::chrono::milliseconds idleTimeout{600000};
   // Connections served at once; further ones get a fault and are closed.
   size_t maxConnections = 64;
-  // The class names a client may ask for (without regard to case); empty serves every class the
-  // registry knows.
+  // Connections that have not yet asked for their server object; a further one drops the one
+  // that has waited longest. At least 1.
+  size_t maxPendingConnections = 16;
+  // The memory all connections together may hold for the frames they read (see above).
+  size_t maxBufferedBytes = size_t{256} << 20;
+  // The class names a client may ask for (without regard to case). Required: Listen refuses to
+  // start without one, so that no peer can make the server load whatever library the registry
+  // store names.
   std::vector<std::string> classNames;
   // Told why connections were refused or dropped, one line each. Called from server threads,
   // one line at a time.
@@ -73,6 +99,12 @@ class DispatchServer {
   struct Connection;
 
   void AcceptLoop();
+  // Drops the connection that has waited longest to name its object when too many wait.
+  void DropOldestPending();
+  // The budget of maxBufferedBytes: TakeMemory waits until `bytes` fit or the deadline passes
+  // (false then, and when the server stops or the bytes can never fit).
+  bool TakeMemory(size_t bytes, std::optional<std::chrono::steady_clock::time_point> deadline);
+  void GiveMemory(size_t bytes);
   void Serve(Connection& connection);
   void ReapFinished();
   void Log(const std::string& line) const;
@@ -89,6 +121,10 @@ class DispatchServer {
   mutable std::mutex mutex_;  // guards connections_ and their descriptors
   mutable std::mutex logMutex_;
   std::list<std::unique_ptr<Connection>> connections_;
+  std::mutex memoryMutex_;  // guards the budget
+  std::condition_variable memoryFreed_;
+  size_t memoryUsed_ = 0;
+  bool stopping_ = false;
 };
 
 }  // namespace net

@@ -53,7 +53,9 @@ TEST_F(DispatchServerTest, APeerThatBreaksTheProtocolIsDroppedAndOthersCarryOn) 
       {"garbage", "GET / HTTP/1.1\r\nHost: jobserver\r\n\r\n", false,
        "Not a frame of the socket connection", "Not a frame of the socket connection"},
       {"oversized length", Header(3, 0xffffffffu) + "xxxx", false,
-       "A frame of 4294967295 bytes exceeds the limit of 16777216 bytes", "exceeds the limit"},
+       "A frame of 4294967295 bytes exceeds the limit of 4096 bytes", "exceeds the limit"},
+      {"a first frame longer than a class name", Header(1, 5000) + "xxxx", false,
+       "A frame of 5000 bytes exceeds the limit of 4096 bytes", "exceeds the limit"},
       {"wrong version", Header(3, 0, 9), false, "Unsupported frame version 9 (this side speaks 1)",
        "Unsupported frame version 9"},
       {"truncated frame, then gone", Header(1, 100) + "0123456789", true, nullptr,
@@ -74,7 +76,8 @@ TEST_F(DispatchServerTest, APeerThatBreaksTheProtocolIsDroppedAndOthersCarryOn) 
        "No server object was requested"},
       // The log line cannot be split by a name the peer chose.
       {"unknown class", OpenFrame(1, "No.Such\nFORGED", {}), false,
-       "Invalid class string: No.Such\nFORGED", "Invalid class string: No.Such?FORGED"},
+       "Server object 'No.Such\nFORGED' is not served here",
+       "Server object 'No.Such?FORGED' is not served here"},
   };
   SocketConnection before;
   Connect(before);
@@ -158,10 +161,20 @@ TEST_F(DispatchServerTest, ServesOnlyTheClassesItWasGiven) {
   automation::RegisterClass("NetTest.Other",
                             [] { return std::make_shared<testing::EchoServer>(); });
   ServerOptions o = Options();
-  o.classNames = {"NetTest.Echo"};
+  o.classNames = {"NetTest.Echo", "NetTest.Missing"};
   StartServer(o);
   SocketConnection c;
   EXPECT_NO_THROW(Connect(c, "NETTEST.ECHO"));
+  // A class on the list that the registry does not know.
+  SocketConnection missing;
+  try {
+    Connect(missing, "NetTest.Missing");
+    FAIL();
+  } catch (const ConnectionError& e) {
+    EXPECT_NE(std::string(e.what()).find("Invalid class string: NetTest.Missing"),
+              std::string::npos)
+        << e.what();
+  }
   SocketConnection other;
   try {
     Connect(other, "NetTest.Other");
@@ -222,7 +235,7 @@ TEST_F(DispatchServerTest, StopClosesEveryConnectionAndListenWorksAgain) {
 
 TEST_F(DispatchServerTest, ListenRefusesWhatItCannotBind) {
   EXPECT_THROW(server_->Listen(kLoopback, 0), automation::Error);  // already listening
-  DispatchServer second;
+  DispatchServer second(Options());
   try {
     second.Listen(kLoopback, server_->Port());
     FAIL();
@@ -233,6 +246,115 @@ TEST_F(DispatchServerTest, ListenRefusesWhatItCannotBind) {
   }
   EXPECT_THROW(second.Listen("job server", 0), ConnectionError);
   EXPECT_FALSE(second.Listening());
+}
+
+TEST_F(DispatchServerTest, AServerWithoutAClassListRefusesToListen) {
+  // Serving "every class the registry knows" would let any peer make the server load any
+  // library the registry store names.
+  ServerOptions o = Options();
+  o.classNames.clear();
+  DispatchServer open(o);
+  try {
+    open.Listen(kLoopback, 0);
+    FAIL() << "listening";
+  } catch (const automation::Error& e) {
+    EXPECT_STREQ(e.what(),
+                 "The dispatch server has no class to serve: name the classes clients may ask for");
+  }
+  EXPECT_FALSE(open.Listening());
+}
+
+TEST_F(DispatchServerTest, AnIdleConnectionIsClosedAndTheClientOpensANewOne) {
+  ServerOptions o = Options();
+  o.idleTimeout = 200ms;
+  StartServer(o);
+  SocketConnection c;
+  Connect(c);
+  Variant server = c.AppServer();
+  server.Set("Value", 7);
+  ASSERT_TRUE(WaitForConnections(1));
+  // Idle beyond the timeout: the server closes the connection...
+  ASSERT_TRUE(WaitForConnections(0));
+  bool idleLogged = false;
+  for (const std::string& line : Logged())
+    idleLogged = idleLogged || line.find("The connection was idle for 200 ms") != std::string::npos;
+  EXPECT_TRUE(idleLogged);
+  // ... and the next call opens a new session, with a new server object, by itself.
+  EXPECT_EQ(server.Call("Echo", {Variant(5)}).AsInteger(), 5);
+  EXPECT_TRUE(server.Get("Value").IsEmpty());
+  EXPECT_TRUE(c.Connected());
+  // A connection closed by its client stays closed.
+  c.Close();
+  EXPECT_THROW(server.Call("Echo", {Variant(5)}), ConnectionError);
+}
+
+TEST_F(DispatchServerTest, PeersThatConnectAndSayNothingCannotKeepAClientOut) {
+  ServerOptions o = Options();
+  o.maxConnections = 6;
+  o.maxPendingConnections = 3;
+  o.frameTimeout = 5000ms;  // longer than the test: only the eviction can make room
+  StartServer(o);
+  std::vector<std::unique_ptr<RawSocket>> silent;
+  for (int i = 0; i < 12; ++i) {
+    silent.push_back(std::make_unique<RawSocket>());
+    ASSERT_TRUE(silent.back()->Connect(server_->Port()));
+  }
+  SocketConnection c;
+  const auto start = Clock::now();
+  ASSERT_NO_THROW(Connect(c));
+  EXPECT_EQ(c.AppServer().Call("Echo", {Variant(3)}).AsInteger(), 3);
+  EXPECT_LT(Clock::now() - start, 2000ms);
+  EXPECT_LE(server_->ConnectionCount(), 4u);  // the client and at most three silent peers
+  bool dropLogged = false;
+  for (const std::string& line : Logged())
+    dropLogged =
+        dropLogged || line.find("waiting to ask for their server object") != std::string::npos;
+  EXPECT_TRUE(dropLogged);
+}
+
+TEST_F(DispatchServerTest, FramesShareOneMemoryBudget) {
+  ServerOptions o = Options();
+  o.maxBufferedBytes = 4u << 20;
+  o.frameTimeout = 300ms;
+  StartServer(o);
+  // A frame of about 50000 bytes reserves some 2.5 MB until it is answered; the first peer's
+  // call waits in the server object, so a second such frame finds no room and is refused once
+  // its frame time is over.
+  auto openedPeer = [this](RawSocket& peer) {
+    ASSERT_TRUE(peer.Connect(server_->Port()));
+    peer.Send(OpenFrame(1, "NetTest.Echo", {}));
+    FrameHeader h;
+    std::string payload;
+    ASSERT_TRUE(peer.ReadFrame(h, payload));
+    ASSERT_EQ(h.kind, FrameKind::Opened);
+  };
+  RawSocket first, second;
+  openedPeer(first);
+  openedPeer(second);
+  Gate::Instance().Shut();
+  Variant big[] = {Variant(std::string(49970, 'a'))};
+  first.Send(CallFrame(1, "Block", automation::InvokeKind::Method, {big, {}}, {}));
+  ASSERT_TRUE(Gate::Instance().WaitEntered());
+  second.Send(Header(3, 50000));
+  FrameHeader h;
+  std::string payload;
+  ASSERT_TRUE(second.ReadFrame(h, payload));
+  ASSERT_EQ(h.kind, FrameKind::Fault);
+  EXPECT_EQ(DecodeFault(payload, {}).message,
+            "The server is busy: no room for a frame of 50000 bytes");
+  // A small call of a well-behaved client still fits beside the first frame.
+  SocketConnection c;
+  Connect(c);
+  EXPECT_EQ(c.AppServer().Call("Echo", {Variant("small")}).AsAnsi(), "small");
+  // A frame that can never fit is refused at once.
+  RawSocket third;
+  openedPeer(third);
+  third.Send(Header(3, 1000000));
+  ASSERT_TRUE(third.ReadFrame(h, payload));
+  EXPECT_EQ(h.kind, FrameKind::Fault);
+  Gate::Instance().Open();
+  ASSERT_TRUE(first.ReadFrame(h, payload));
+  EXPECT_EQ(h.kind, FrameKind::Return);
 }
 
 }  // namespace

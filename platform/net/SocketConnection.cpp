@@ -5,16 +5,56 @@
 
 #include "automation/Dispatch.h"
 #include "net/SocketIo.h"
+#include "os/AsciiCase.h"
 
 namespace net {
 namespace detail {
+
+// Where a session goes and how long reaching it may take.
+struct Endpoint {
+  std::string address;
+  int port = 0;
+  std::string serverName;
+  std::chrono::milliseconds connectTimeout{10000};
+};
 
 // One open session with a server object: the socket and the state of its exchanges. Shared by
 // the connection and the AppServer objects it handed out, so that those never dangle.
 class ClientSession {
  public:
-  ClientSession(Fd fd, std::string where, WireLimits limits, std::chrono::milliseconds timeout)
-      : fd_(std::move(fd)), where_(std::move(where)), limits_(limits), callTimeout_(timeout) {}
+  ClientSession(Endpoint endpoint, WireLimits limits, std::chrono::milliseconds timeout)
+      : endpoint_(std::move(endpoint)),
+        where_(endpoint_.address + ":" + std::to_string(endpoint_.port)),
+        limits_(limits),
+        callTimeout_(timeout) {}
+
+  // Connects and asks the server for the object; throws ConnectionError and leaves the session
+  // closed when that fails.
+  void Connect() {
+    Close();
+    // One deadline covers reaching the server and its answer to the request for the object.
+    const Deadline deadline = DeadlineAfter(endpoint_.connectTimeout);
+    fd_ = ConnectTo(endpoint_.address, static_cast<uint16_t>(endpoint_.port),
+                    endpoint_.connectTimeout);
+    const uint32_t sequence = NextSequence();
+    const std::string what = "opening '" + endpoint_.serverName + "'";
+    std::string payload;
+    const FrameHeader h = Exchange(OpenFrame(sequence, endpoint_.serverName, limits_), sequence,
+                                   deadline, endpoint_.connectTimeout, what, payload);
+    if (h.kind == FrameKind::Fault) {
+      FaultMessage f;
+      try {
+        f = DecodeFault(payload, limits_);
+      } catch (const WireError& e) {
+        BadAnswer(e.Fault(), what, e.what());
+      }
+      Close();
+      throw ConnectionError("The application server at " + where_ + " cannot serve '" +
+                            endpoint_.serverName + "': " + f.message);
+    }
+    if (h.kind != FrameKind::Opened || !payload.empty())
+      BadAnswer(WireFault::Malformed, what, "not an answer to the request for the object");
+  }
 
   bool IsOpen() const { return fd_.Valid(); }
   void Close() { fd_.Reset(); }
@@ -72,6 +112,10 @@ class ClientSession {
   automation::Variant Call(std::string_view name, automation::InvokeKind kind,
                            automation::CallArgs args) {
     if (!IsOpen()) throw ConnectionError("Not connected to the application server");
+    // A server closes a session that stayed idle too long (or restarted meanwhile): it is
+    // opened again, with a new server object, before anything of this call is sent. A session
+    // closed by Close stays closed.
+    if (HasPendingInput(fd_.Get())) Connect();
     const uint32_t sequence = NextSequence();
     // Encoding comes first: a call that cannot travel is refused before anything is sent and
     // the connection stays usable.
@@ -102,7 +146,7 @@ class ClientSession {
   [[noreturn]] void Fail(IoResult r, std::chrono::milliseconds timeout, const std::string& what) {
     Close();
     std::string text = what;
-    text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+    text[0] = os::AsciiUpper(text[0]);
     switch (r.status) {
       case IoStatus::TimedOut:
         throw ConnectionError(text + " to the application server at " + where_ +
@@ -117,6 +161,7 @@ class ClientSession {
     }
   }
 
+  Endpoint endpoint_;
   Fd fd_;
   std::string where_;
   WireLimits limits_;
@@ -176,30 +221,9 @@ void SocketConnection::Open() {
     throw ConnectionError("Invalid port " + std::to_string(port_) + " of the socket connection");
   if (serverName_.empty()) throw ConnectionError("The socket connection has no server name");
 
-  // One deadline covers reaching the server and its answer to the request for the object.
-  const detail::Deadline deadline = detail::DeadlineAfter(connectTimeout_);
-  detail::Fd fd = detail::ConnectTo(address_, static_cast<uint16_t>(port_), connectTimeout_);
-  const std::string where = address_ + ":" + std::to_string(port_);
-  auto session =
-      std::make_shared<detail::ClientSession>(std::move(fd), where, limits_, callTimeout_);
-  const uint32_t sequence = session->NextSequence();
-  const std::string what = "opening '" + serverName_ + "'";
-  std::string payload;
-  const FrameHeader h = session->Exchange(OpenFrame(sequence, serverName_, limits_), sequence,
-                                          deadline, connectTimeout_, what, payload);
-  if (h.kind == FrameKind::Fault) {
-    FaultMessage f;
-    try {
-      f = DecodeFault(payload, limits_);
-    } catch (const WireError& e) {
-      session->BadAnswer(e.Fault(), what, e.what());
-    }
-    session->Close();
-    throw ConnectionError("The application server at " + where + " cannot serve '" + serverName_ +
-                          "': " + f.message);
-  }
-  if (h.kind != FrameKind::Opened || !payload.empty())
-    session->BadAnswer(WireFault::Malformed, what, "not an answer to the request for the object");
+  auto session = std::make_shared<detail::ClientSession>(
+      detail::Endpoint{address_, port_, serverName_, connectTimeout_}, limits_, callTimeout_);
+  session->Connect();
   session_ = std::move(session);
   remote_ = automation::Variant(std::make_shared<RemoteObject>(session_));
 }

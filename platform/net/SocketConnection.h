@@ -10,7 +10,10 @@
 // thread, each bounded by its timeout. A connection that fails (connect refused or timed out, a
 // call timed out, the server went away, an answer that does not decode) throws ConnectionError
 // or WireError — both automation::Error — and is left closed; Open may be called again. An
-// error the server object raised leaves the connection open.
+// error the server object raised leaves the connection open. A session the server ended while
+// it was at rest between calls (a dispatch server closes idle connections, a restarted server
+// has forgotten them) is opened again at the next call, before anything of the call is sent;
+// the server object is then a new one.
 //
 // Use one connection from one thread at a time. AppServer values handed out stay safe to hold
 // after Close or destruction of the connection: their calls then throw "Not connected".

@@ -161,7 +161,7 @@ TEST_F(SocketConnectionTest, OpenRefusesWhatCannotBeReached) {
       {kLoopback, port, "", "The socket connection has no server name"},
       {kLoopback, port, "No.Such",
        "The application server at 127.0.0.1:" + std::to_string(port) +
-           " cannot serve 'No.Such': Invalid class string: No.Such"},
+           " cannot serve 'No.Such': Server object 'No.Such' is not served here"},
   };
   for (const auto& k : cases) {
     SocketConnection c;

@@ -132,35 +132,58 @@ void Drain(int fd, Deadline deadline, size_t maxBytes, int stopFd) {
   }
 }
 
-IoResult ReadFrame(int fd, const WireLimits& limits, Deadline firstByteDeadline,
-                   std::optional<std::chrono::milliseconds> frameTimeout, int stopFd,
-                   FrameHeader& header, std::string& payload) {
+IoResult ReadHeader(int fd, const WireLimits& limits, Deadline firstByteDeadline,
+                    std::optional<std::chrono::milliseconds> frameTimeout, int stopFd,
+                    FrameHeader& header, Deadline& frameDeadline) {
   char head[kFrameHeaderSize];
   size_t got = 0;
   IoResult r = RecvSome(fd, head, sizeof head, got, firstByteDeadline, stopFd);
   if (r.status != IoStatus::Ok) return r;
-  Deadline deadline = firstByteDeadline;
-  if (frameTimeout) deadline = Earlier(deadline, Clock::now() + *frameTimeout);
+  frameDeadline = firstByteDeadline;
+  if (frameTimeout) frameDeadline = Earlier(frameDeadline, Clock::now() + *frameTimeout);
   size_t consumed = 0;
   // SplitFrame refuses a wrong start from its first byte, so garbage is caught at once.
   while (got < kFrameHeaderSize) {
     SplitFrame(std::string_view(head, got), limits, consumed);
-    r = RecvSome(fd, head + got, sizeof head - got, got, deadline, stopFd);
+    r = RecvSome(fd, head + got, sizeof head - got, got, frameDeadline, stopFd);
     if (r.status != IoStatus::Ok) return {r.status, r.error, true};
   }
   header = DecodeHeader(std::string_view(head, sizeof head), limits);
+  return {IoStatus::Ok};
+}
 
+IoResult ReadPayload(int fd, const FrameHeader& header, Deadline frameDeadline, int stopFd,
+                     std::string& payload) {
   payload.clear();
   size_t have = 0;
   while (have < header.length) {
     const size_t want = std::min<size_t>(header.length, std::max(have * 2, have + kReadChunk));
     payload.resize(want);
     while (have < want) {
-      r = RecvSome(fd, payload.data() + have, want - have, have, deadline, stopFd);
+      const IoResult r =
+          RecvSome(fd, payload.data() + have, want - have, have, frameDeadline, stopFd);
       if (r.status != IoStatus::Ok) return {r.status, r.error, true};
     }
   }
   return {IoStatus::Ok};
+}
+
+IoResult ReadFrame(int fd, const WireLimits& limits, Deadline firstByteDeadline,
+                   std::optional<std::chrono::milliseconds> frameTimeout, int stopFd,
+                   FrameHeader& header, std::string& payload) {
+  Deadline frameDeadline;
+  const IoResult r =
+      ReadHeader(fd, limits, firstByteDeadline, frameTimeout, stopFd, header, frameDeadline);
+  if (r.status != IoStatus::Ok) return r;
+  return ReadPayload(fd, header, frameDeadline, stopFd, payload);
+}
+
+bool HasPendingInput(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  int n;
+  while ((n = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+  }
+  return n != 0;  // readable, hung up, in error, or poll itself failed
 }
 
 bool ParseAddress(std::string_view address, uint16_t port, SocketAddress& out) {

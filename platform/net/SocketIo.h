@@ -72,6 +72,19 @@ IoResult ReadFrame(int fd, const WireLimits& limits, Deadline firstByteDeadline,
                    std::optional<std::chrono::milliseconds> frameTimeout, int stopFd,
                    FrameHeader& header, std::string& payload);
 
+// ReadFrame in two steps, for a reader that decides between them whether to take the payload:
+// ReadHeader reads and checks the header and tells the deadline the rest of the frame must
+// meet; ReadPayload reads `header.length` bytes by then.
+IoResult ReadHeader(int fd, const WireLimits& limits, Deadline firstByteDeadline,
+                    std::optional<std::chrono::milliseconds> frameTimeout, int stopFd,
+                    FrameHeader& header, Deadline& frameDeadline);
+IoResult ReadPayload(int fd, const FrameHeader& header, Deadline frameDeadline, int stopFd,
+                     std::string& payload);
+
+// Whether the peer has closed the connection or sent something unasked: the socket is
+// readable (or in error) right now. A connection at rest between calls is not.
+bool HasPendingInput(int fd);
+
 // A numeric IPv4 or IPv6 address and a port as a socket address; false when the text is not
 // a numeric address.
 struct SocketAddress {

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "automation/DateTime.h"
+
 namespace net {
 namespace {
 
@@ -90,6 +92,11 @@ class Writer {
         U8(v.AsBoolean() ? 1 : 0);
         return;
       case VarType::Date:
+        // The other side refuses a day number that is no date; say so before sending.
+        if (!automation::IsValidDateValue(v.AsDate()))
+          throw automation::Error(
+              "a date outside the years 1..9999 cannot travel over a socket "
+              "connection");
         U8(kDate);
         F64(v.AsDate());
         return;
@@ -202,9 +209,22 @@ class Reader {
   }
   std::string Text(const char* what) {
     const uint32_t n = U32();
-    return std::string(Bytes(n, what));
+    const std::string_view bytes = Bytes(n, what);
+    Charge(n);
+    return std::string(bytes);
   }
 
+  // Counts memory the decoded values take; refuses the frame once they would take more than the
+  // limit. Called before the memory is allocated.
+  void Charge(uint64_t bytes) {
+    decoded_ += bytes;
+    if (decoded_ > limits_.maxDecodedBytes)
+      throw WireError(WireFault::TooLong, "The values of a frame would take more than " +
+                                              std::to_string(limits_.maxDecodedBytes) +
+                                              " bytes of memory");
+  }
+
+  // One value; the Variant that holds it is counted by the array or the message around it.
   Variant Value(int depth) {
     const uint8_t tag = U8();
     switch (tag) {
@@ -221,14 +241,19 @@ class Reader {
         if (b > 1) Malformed("boolean value " + std::to_string(b));
         return Variant(b == 1);
       }
-      case kDate:
-        return Variant::FromDate(F64());
+      case kDate: {
+        // Dates enter here from outside: only the years 1..9999 are dates.
+        const double day = F64();
+        if (!automation::IsValidDateValue(day)) Malformed("date value outside the years 1..9999");
+        return Variant::FromDate(day);
+      }
       case kAnsi:
         return Variant(Text("8-bit text"));
       case kWide: {
         const uint32_t n = U32();
         if (n > Left() / 2) Malformed("wide text of " + std::to_string(n) + " units is truncated");
         std::string_view b = Bytes(size_t{n} * 2, "wide text");
+        Charge(uint64_t{n} * 2);
         std::u16string s(n, u'\0');
         for (size_t i = 0; i < n; ++i)
           s[i] = static_cast<char16_t>(static_cast<uint8_t>(b[2 * i]) |
@@ -275,6 +300,8 @@ class Reader {
     elements_ += count;
     if (elements_ > limits_.maxElements)
       Malformed("more than " + std::to_string(limits_.maxElements) + " array elements");
+    Charge(sizeof(VariantArray) + bounds.size() * sizeof(automation::ArrayBound) +
+           count * sizeof(Variant));
     VariantArray a(std::move(bounds));
     for (Variant& e : a.Elements()) e = Value(depth);
     return Variant(std::move(a));
@@ -284,6 +311,7 @@ class Reader {
   const WireLimits& limits_;
   size_t pos_ = 0;
   uint64_t elements_ = 0;
+  uint64_t decoded_ = 0;
 };
 
 }  // namespace
@@ -395,6 +423,7 @@ CallMessage DecodeCall(std::string_view payload, const WireLimits& limits) {
   // An argument is at least a flag byte and a tag byte.
   if (count > r.Left() / 2)
     Malformed(std::to_string(count) + " arguments in " + std::to_string(r.Left()) + " bytes");
+  r.Charge(uint64_t{count} * (sizeof(Variant) + sizeof(bool)));
   m.args.reserve(count);
   m.byRef = std::make_unique<bool[]>(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -416,6 +445,7 @@ ReturnMessage DecodeReturn(std::string_view payload, const WireLimits& limits) {
   if (count > r.Left() / 5)
     Malformed(std::to_string(count) + " written arguments in " + std::to_string(r.Left()) +
               " bytes");
+  r.Charge(uint64_t{count} * sizeof(m.written[0]));
   m.written.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t index = r.U32();

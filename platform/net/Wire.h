@@ -37,9 +37,10 @@
 // Automation objects cannot travel: encoding one throws automation::Error saying so.
 //
 // Decoding trusts nothing: lengths and element counts are checked against the bytes left before
-// anything is allocated, nested arrays are limited in depth and elements in number, unknown tags
-// and kinds, stray flag bits, bytes left over and truncated data are refused. Every refusal is a
-// WireError; a decoder never reads outside its input.
+// anything is allocated, nested arrays are limited in depth and elements in number, the memory
+// the decoded values take is bounded (WireLimits::maxDecodedBytes), unknown tags and kinds,
+// stray flag bits, dates outside the years 1..9999, bytes left over and truncated data are
+// refused. Every refusal is a WireError; a decoder never reads outside its input.
 #pragma once
 
 #include <cstddef>
@@ -67,6 +68,11 @@ struct WireLimits {
   uint32_t maxFrameBytes = 16u << 20;  // payload length of one frame
   int maxDepth = 32;                   // array levels inside one value
   size_t maxElements = 1u << 20;       // array elements in one frame, all levels together
+  // Memory the values decoded from one frame may take: every value counts the size of a
+  // Variant, an array its bounds and elements, a text its bytes. A byte on the wire may become
+  // up to about forty bytes in memory (an empty array element), so this bound, and not the
+  // frame length alone, is what a peer can make a decoder hold.
+  size_t maxDecodedBytes = 64u << 20;
 };
 
 // Why a frame was refused.

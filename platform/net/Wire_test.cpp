@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <random>
 
@@ -19,6 +20,14 @@ using automation::Variant;
 std::string Bytes(std::initializer_list<int> bytes) {
   std::string s;
   for (int b : bytes) s.push_back(static_cast<char>(b));
+  return s;
+}
+
+// A date value as it travels: tag 5 and the day number's bits, lowest byte first.
+std::string DateBytes(double day) {
+  std::string s(1, '\x05');
+  const auto bits = std::bit_cast<uint64_t>(day);
+  for (int i = 0; i < 8; ++i) s.push_back(static_cast<char>(bits >> (8 * i)));
   return s;
 }
 
@@ -90,6 +99,9 @@ TEST(Wire, AutomationObjectsCannotTravel) {
   // Inside an array too.
   Variant inArray = VarArrayOf({Variant(std::make_shared<testing::EchoServer>())});
   EXPECT_THROW(EncodeVariant(inArray, {}), automation::Error);
+  // Nor can a day number the other side would refuse as no date.
+  EXPECT_THROW(EncodeVariant(Variant::FromDate(1000000032878.0), {}), automation::Error);
+  EXPECT_THROW(EncodeVariant(VarArrayOf({Variant::FromDate(std::nan(""))}), {}), automation::Error);
 }
 
 TEST(Wire, FaultsCarryTheirMessageAndWhetherTheServerCloses) {
@@ -139,6 +151,30 @@ TEST(Wire, NestingAndElementCountAreBounded) {
   EXPECT_THROW(DecodeVariant(EncodeVariant(wide, {}), few), WireError);
 }
 
+TEST(Wire, TheMemoryDecodedValuesTakeIsBounded) {
+  // 100000 empty elements are 100012 bytes on the wire and some four million in memory.
+  const std::string many = EncodeVariant(VarArrayCreate({{1, 100000}}), {});
+  ASSERT_LT(many.size(), 100100u);
+  WireLimits tight;
+  tight.maxDecodedBytes = 1u << 20;
+  try {
+    DecodeVariant(many, tight);
+    FAIL() << "decoded";
+  } catch (const WireError& e) {
+    EXPECT_EQ(e.Fault(), WireFault::TooLong);
+    EXPECT_STREQ(e.what(), "The values of a frame would take more than 1048576 bytes of memory");
+  }
+  EXPECT_NO_THROW(DecodeVariant(many, {}));
+  // Texts count their bytes, in calls too.
+  Variant texts[] = {Variant(std::string(600000, 'a')), Variant(std::u16string(300000, u'b'))};
+  const std::string call = CallFrame(1, "Save", InvokeKind::Method, CallArgs{texts, {}}, {});
+  size_t used = 0;
+  const auto view = SplitFrame(call, {}, used);
+  ASSERT_TRUE(view);
+  EXPECT_THROW(DecodeCall(view->payload, tight), WireError);
+  EXPECT_EQ(DecodeCall(view->payload, {}).args.size(), 2u);
+}
+
 // Payloads that lie or break the rules; each is refused with a WireError, and none allocates by
 // the count it announces.
 TEST(Wire, HostileValuesAreRefused) {
@@ -169,6 +205,11 @@ TEST(Wire, HostileValuesAreRefused) {
       {"elements cut short", Bytes({8, 1, 1, 0, 0, 0, 3, 0, 0, 0, 0, 0}),
        "array of 3 elements in 2 bytes"},
       {"bytes left over", Bytes({0, 0}), "1 bytes left over"},
+      {"date in the year 2.7 billion", DateBytes(1000000032878.0),
+       "date value outside the years 1..9999"},
+      {"date before the year 1", DateBytes(-693594.0), "date value outside the years 1..9999"},
+      {"date NaN", DateBytes(std::nan("")), "date value outside the years 1..9999"},
+      {"date infinite", DateBytes(HUGE_VAL), "date value outside the years 1..9999"},
   };
   for (const auto& c : cases) {
     try {

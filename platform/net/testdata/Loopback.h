@@ -121,6 +121,7 @@ class LoopbackTest : public ::testing::Test {
   // The server's options for this test; the log goes into Logged().
   virtual ServerOptions Options() {
     ServerOptions o;
+    o.classNames = {"NetTest.Echo"};
     o.log = [this](std::string_view line) {
       std::lock_guard<std::mutex> lock(logMutex_);
       log_.emplace_back(line);
