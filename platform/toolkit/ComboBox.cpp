@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "os/AsciiCase.h"
+
 namespace toolkit {
 namespace {
 
@@ -26,16 +28,6 @@ class DropDownCombo : public QComboBox {
   std::function<void()> onDropDown;
   std::function<void()> onCloseUp;
 };
-
-int CompareNoCase(const std::string& a, const std::string& b) {
-  const size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-    if (ca != cb) return ca - cb;
-  }
-  return static_cast<int>(a.size()) - static_cast<int>(b.size());
-}
 
 }  // namespace
 
@@ -142,7 +134,7 @@ void ComboBox::ItemsChanged() {
 void ComboBox::SortItems() {
   std::vector<std::string> lines = items_->Lines();
   std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
-    return CompareNoCase(a, b) < 0;
+    return os::CompareText(a, b) < 0;
   });
   sorting_ = true;
   items_->Assign(lines);

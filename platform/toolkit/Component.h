@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace toolkit {
@@ -155,6 +156,14 @@ Component* CreateComponent(std::string_view className, Component* owner);
 // Registers T (constructible from its owner) under `className`.
 template <class T>
 bool RegisterComponentClass(std::string className) {
+  // The property machinery and the class names rely on these: the Qt object is the first part
+  // of the component (a QObject pointer to it is a pointer to T), and T has a meta-object of its
+  // own (without Q_OBJECT it would publish and be named as its base class).
+  static_assert(std::is_base_of_v<Component, T>, "a component class derives from Component");
+  static_assert(std::is_base_of_v<QObject, T>, "a component class is a QObject first");
+  static_assert(
+      std::is_same_v<decltype(&T::qt_metacall), int (T::*)(QMetaObject::Call, int, void**)>,
+      "a component class declares Q_OBJECT itself");
   RegisterComponentClass(std::move(className), &T::staticMetaObject,
                          [](Component* owner) -> Component* { return new T(owner); });
   return true;

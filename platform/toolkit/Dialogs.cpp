@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <cstdio>
 
@@ -88,10 +89,18 @@ class QtModalRunner : public ModalRunner {
  public:
   int Run(Form& form) override {
     QEventLoop loop;
-    form.SetModalEndHandler([&loop] { loop.quit(); });
+    // A form freed during its run ends the run; its result is taken while it still exists.
+    QPointer<Form> alive(&form);
+    int result = mrNone;
+    form.SetModalEndHandler([&loop, &result, &form] {
+      result = form.ModalResult();
+      loop.quit();
+    });
+    QObject::connect(&form, &QObject::destroyed, &loop, &QEventLoop::quit);
     form.setWindowModality(Qt::ApplicationModal);
     form.Show();
     if (form.ModalResult() == mrNone) loop.exec();
+    if (!alive) return result == mrNone ? mrCancel : result;
     form.SetModalEndHandler({});
     form.setWindowModality(Qt::NonModal);
     return form.ModalResult();
@@ -213,7 +222,9 @@ int ScriptedModalRunner::Run(Form& form) {
   }
   Step step = std::move(steps_.front());
   steps_.pop_front();
+  QPointer<Form> alive(&form);
   const int result = step(form);
+  if (!alive) return result == mrNone ? mrCancel : result;  // the step freed the form
   if (form.ModalResult() == mrNone) form.SetModalResult(result == mrNone ? mrCancel : result);
   return form.ModalResult();
 }

@@ -424,10 +424,65 @@ std::string MaskTextToBytes(std::u16string_view text) {
   return result;
 }
 
+namespace {
+
+// The edit text of a value whose literals belong to it: the mask's literals are looked for in
+// the value in order; the characters before a literal fill the editable run that ends there
+// (padded, and under "!" laid in from the right and cut at the start), the last run takes the
+// rest. A literal that cannot be found ends the reading: the run before it takes what is left,
+// and everything after it stays blank.
+std::u16string ReadLiteralsInOrder(const EditMask& m, std::u16string_view value) {
+  std::u16string result = m.BlankEditText();
+  const std::vector<MaskPosition>& positions = m.Positions();
+  const int length = m.Length();
+  size_t in = 0;
+  int p = 0;
+  while (p < length) {
+    if (!positions[p].IsEditable()) {
+      const size_t at = value.find(positions[p].literal, in);
+      if (at == std::u16string_view::npos) break;
+      in = at + 1;
+      ++p;
+      continue;
+    }
+    int runEnd = p;
+    while (runEnd < length && positions[runEnd].IsEditable()) ++runEnd;
+    size_t stop = value.size();
+    bool lastRead = runEnd == length;
+    if (runEnd < length) {
+      stop = value.find(positions[runEnd].literal, in);
+      if (stop == std::u16string_view::npos) {
+        stop = value.size();
+        lastRead = true;
+      }
+    }
+    const std::u16string_view field =
+        value.substr(std::min(in, value.size()), stop - std::min(in, stop));
+    const size_t n = static_cast<size_t>(runEnd - p);
+    const size_t count = std::min(n, field.size());
+    for (size_t k = 0; k < count; ++k) {
+      if (m.ReverseDirection())
+        result[p + n - 1 - k] = field[field.size() - 1 - k];
+      else
+        result[p + k] = field[k];
+    }
+    if (lastRead) break;
+    in = stop;
+    p = runEnd;
+  }
+  return result;
+}
+
+}  // namespace
+
 std::string FormatMaskText(std::string_view mask, std::string_view text) {
   const EditMask m(BytesToMaskText(mask));
   if (!m.IsMasked()) return std::string(text);
-  return MaskTextToBytes(m.TextWithLiterals(m.EditTextFromText(BytesToMaskText(text))));
+  const std::u16string value = BytesToMaskText(text);
+  // ";0": the value is raw, whatever it looks like; the literals are inserted into it.
+  const std::u16string edit =
+      m.SaveLiterals() ? ReadLiteralsInOrder(m, value) : m.LayRaw(value, m.Blank());
+  return MaskTextToBytes(m.TextWithLiterals(m.ConformEditText(edit)));
 }
 
 std::string MaskBlankEditText(std::string_view mask) {

@@ -154,11 +154,18 @@ class EditMask {
 
 // The module's 8-bit forms (one byte per position).
 
-// The classic formatting function: `text` laid into `mask`, giving the text as the control
-// shows it, literals included and spaces in empty positions. When the mask's literals do not
-// belong to the text, `text` is a raw text (no literals) and the literals are inserted; when they
-// do, `text` is read as the control's Text reads it (see EditTextFromText), and a text without
-// any of the literals is laid in as a raw text. An empty mask returns `text` unchanged.
+// The classic formatting function of the notation: `text` laid into `mask`, giving the text as
+// the control shows it, literals included and spaces in empty positions.
+//   ";0" (literals do not belong to the text): `text` is raw and the mask's literals are
+//        inserted into it, even where `text` already looks like the display
+//        ("!aaaa-aaaaaaaaaaa;0; " and "PR01-20090101001" give "R01--20090101001": sixteen
+//        characters laid in from the right into fifteen positions).
+//   ";1" (literals belong to the text): the mask's literals are matched in `text` in order; the
+//        characters before each one fill the field that ends there, and a literal that cannot
+//        be found ends the reading: the field before it takes the rest and later fields stay
+//        empty ("9999/99/99;1; " and "20090501" give "2009/  /  ").
+// An empty mask returns `text` unchanged. (The masked edit's Text setter is more lenient; see
+// EditTextFromText.)
 std::string FormatMaskText(std::string_view mask, std::string_view text);
 
 // What an empty control under `mask` shows (blank characters in the editable positions) and

@@ -141,18 +141,28 @@ TEST(EditMask, FormatMaskText) {
     const char* text;
     const char* formatted;
   } cases[] = {
+      // ";1": the literals are matched in the value in order; a missing one ends the reading.
       {kDate, "2009/05/01", "2009/05/01"},
-      {kDate, "20090501", "2009/05/01"},
-      {kDate, "200905", "2009/05/  "},
+      {kDate, "2009/5/1", "2009/5 /1 "},
+      {kDate, "20090501", "2009/  /  "},  // no "/": the first field takes what it can
+      {kDate, "200905", "2009/  /  "},
+      {kDate, "2009/0501", "2009/05/  "},
       {kDate, "", "    /  /  "},
+      {kTime, "12:30", "12:30"},
+      {kTime, "1230", "12:  "},
+      {kTime, "12", "12:  "},  // blanks become spaces, not the mask's blank
+      {"(999)000-0000;1;_", "(555)123-4567", "(555)123-4567"},
+      {"(999)000-0000;1;_", "x(555)123-4567", "(555)123-4567"},  // text before a literal
+      {"(999)000-0000;1;_", "555)123-4567", "(   )   -    "},    // "(" missing: nothing read
+      {"99/-99;1;_", "12/34", "12/-  "},  // "-" missing after "/": the reading ends there
+      // ";0": the value is raw; the mask's literals are inserted whatever it holds.
       {kDocRef, "PR0120090101001", "PR01-20090101001"},
+      {kDocRef, "PR01-20090101001", "R01--20090101001"},
       {kDocRef, "PR  123", "    -    PR  123"},
       {kDocRef, "", "    -           "},
-      {kTime, "1230", "12:30"},
-      {kTime, "12", "12:  "},  // blanks become spaces, not the mask's blank
       {"!\\(999\\)000-0000;0;_", "5551234567", "(555)123-4567"},
       {"!\\(999\\)000-0000;0;_", "1234567", "(   )123-4567"},
-      {"(999)000-0000;1;_", "(555)123-4567", "(555)123-4567"},
+      {"99:99;0;_", "12:30", "12::3"},
       {"", "anything", "anything"},
   };
   for (const auto& c : cases)

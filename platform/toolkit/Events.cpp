@@ -1,6 +1,7 @@
 #include "toolkit/Events.h"
 
 #include <QMetaObject>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -9,13 +10,19 @@
 namespace toolkit {
 namespace {
 
-// Published handlers per class; the entries live as long as the process, so a Method's code
-// stays valid wherever it was saved.
-using HandlerTable = std::map<std::string, std::unique_ptr<HandlerCode>, automation::NameLess>;
+// Published handlers per class, by name. Every code ever published lives as long as the
+// process, so a Method's code stays valid wherever it was saved: publishing a name again makes
+// the new code the one found by name, and the old one keeps answering the handlers that hold it.
+using HandlerTable = std::map<std::string, const HandlerCode*, automation::NameLess>;
 
 std::map<const QMetaObject*, HandlerTable>& Published() {
   static std::map<const QMetaObject*, HandlerTable> tables;
   return tables;
+}
+
+std::deque<std::unique_ptr<HandlerCode>>& AllCodes() {
+  static std::deque<std::unique_ptr<HandlerCode>> codes;
+  return codes;
 }
 
 std::map<int, detail::EventTypeInfo>& EventTypes() {
@@ -55,9 +62,9 @@ void ThrowWrongHandlerObject() {
 
 const HandlerCode* PublishHandler(const QMetaObject* owner, std::string name,
                                   std::type_index signature, std::any invoker) {
-  auto code = std::make_unique<HandlerCode>(name, owner, signature, std::move(invoker));
-  const HandlerCode* result = code.get();
-  Published()[owner][name] = std::move(code);
+  AllCodes().push_back(std::make_unique<HandlerCode>(name, owner, signature, std::move(invoker)));
+  const HandlerCode* result = AllCodes().back().get();
+  Published()[owner][name] = result;
   return result;
 }
 
@@ -70,7 +77,7 @@ Method FindMethod(Component* object, std::string_view name) {
     auto table = tables.find(meta);
     if (table == tables.end()) continue;
     auto entry = table->second.find(name);
-    if (entry != table->second.end()) return Method{entry->second.get(), object};
+    if (entry != table->second.end()) return Method{entry->second, object};
   }
   return {};
 }

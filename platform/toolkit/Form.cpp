@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 
@@ -260,13 +261,22 @@ int Form::ShowModal() {
   modal_ = true;
   modal_result_ = mrNone;
   TCloseAction action = caHide;
+  // A handler may free the form during its own run (or in OnCloseQuery and OnClose): from then
+  // on nothing of it may be touched, and the run answers what the runner last saw.
+  QPointer<Form> self(this);
+  int answered = mrNone;
   try {
     for (;;) {
-      CurrentModalRunner().Run(*this);
+      answered = CurrentModalRunner().Run(*this);
+      if (!self) return answered == mrNone ? mrCancel : answered;
       if (modal_result_ == mrNone) modal_result_ = mrCancel;
+      answered = modal_result_;
       action = caHide;
-      if (CloseQuery()) {
+      const bool canClose = CloseQuery();
+      if (!self) return answered;
+      if (canClose) {
         DoClose(action);
+        if (!self) return answered;
       } else {
         action = caNone;
       }
@@ -275,8 +285,10 @@ int Form::ShowModal() {
       modal_result_ = mrNone;
     }
   } catch (...) {
-    modal_ = false;
-    SetVisible(false);
+    if (self) {
+      modal_ = false;
+      SetVisible(false);
+    }
     throw;
   }
   modal_ = false;

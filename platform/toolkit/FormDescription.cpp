@@ -2,10 +2,14 @@
 
 #include <QFile>
 #include <algorithm>
-#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "automation/Dispatch.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 #include "toolkit/Classes.h"
 #include "toolkit/Form.h"
@@ -18,6 +22,37 @@ using automation::SameName;
 using automation::Variant;
 
 // ----- Reading the text into a tree -------------------------------------------------------------
+
+// A number as written in a description: a decimal integer, "$" and up to eight hexadecimal digits
+// (kept as text for the property machinery, which reads it as the bits of an integer), or a
+// float with "." as its decimal point whatever the locale; a sign may lead. Anything else,
+// trailing letters and integers beyond 32 bits included, is no number.
+std::optional<Variant> NumberValue(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  if (digits.front() == '$') {
+    digits.remove_prefix(1);
+    if (digits.empty() || digits.size() > 8 ||
+        !std::all_of(digits.begin(), digits.end(), os::IsAsciiHexDigit))
+      return std::nullopt;
+    return Variant(std::string(text));
+  }
+  // from_chars takes no "+" and never looks at the locale.
+  const char* first = text.data() + (text.front() == '+' ? 1 : 0);
+  const char* last = text.data() + text.size();
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    int32_t integer = 0;
+    const auto [end, error] = std::from_chars(first, last, integer);
+    if (error != std::errc() || end != last) return std::nullopt;
+    return Variant(static_cast<int>(integer));
+  }
+  if (!os::IsAsciiDigit(digits.front())) return std::nullopt;
+  double real = 0;
+  const auto [end, error] = std::from_chars(first, last, real, std::chars_format::general);
+  if (error != std::errc() || end != last || !std::isfinite(real)) return std::nullopt;
+  return Variant(real);
+}
 
 enum class Tok { Ident, String, Number, Symbol, End };
 
@@ -186,7 +221,7 @@ class Reader {
   // The next token; comments run from "#" or "//" to the end of the line.
   void Next() {
     for (;;) {
-      while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
+      while (pos_ < text_.size() && os::IsAsciiSpace(text_[pos_])) {
         if (text_[pos_] == '\n') ++line_;
         ++pos_;
       }
@@ -201,21 +236,27 @@ class Reader {
     token_ = Token{Tok::End, "", line_};
     if (pos_ >= text_.size()) return;
     const char c = text_[pos_];
+    // Names are ASCII whatever the process locale says: a UTF-8 byte is never a letter here.
     auto identChar = [](char ch) {
-      return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_' || ch == '.';
+      return os::IsAsciiLetter(ch) || os::IsAsciiDigit(ch) || ch == '_' || ch == '.';
     };
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
+    if (os::IsAsciiLetter(c) || c == '_') {
       const size_t start = pos_;
       while (pos_ < text_.size() && identChar(text_[pos_])) ++pos_;
       token_ = Token{Tok::Ident, std::string(text_.substr(start, pos_ - start)), line_};
       return;
     }
-    if (std::isdigit(static_cast<unsigned char>(c)) || c == '$' ||
+    if (os::IsAsciiDigit(c) || c == '$' ||
         ((c == '-' || c == '+') && pos_ + 1 < text_.size() &&
-         (std::isdigit(static_cast<unsigned char>(text_[pos_ + 1])) || text_[pos_ + 1] == '$'))) {
+         (os::IsAsciiDigit(text_[pos_ + 1]) || text_[pos_ + 1] == '$'))) {
+      // The whole run of number-like characters is one token, so that "12abc" is read (and
+      // refused) as what it is rather than as 12 followed by a name.
       const size_t start = pos_++;
-      while (pos_ < text_.size() && (std::isxdigit(static_cast<unsigned char>(text_[pos_])) ||
-                                     text_[pos_] == '.' || text_[pos_] == '$')) {
+      while (pos_ < text_.size() &&
+             (os::IsAsciiLetter(text_[pos_]) || os::IsAsciiDigit(text_[pos_]) ||
+              text_[pos_] == '.' || text_[pos_] == '$' || text_[pos_] == '_' ||
+              ((text_[pos_] == '-' || text_[pos_] == '+') &&
+               (text_[pos_ - 1] == 'e' || text_[pos_ - 1] == 'E')))) {
         ++pos_;
       }
       token_ = Token{Tok::Number, std::string(text_.substr(start, pos_ - start)), line_};
@@ -387,15 +428,12 @@ class Loader {
     }
     Variant v;
     switch (value.kind) {
-      case ValueKind::Number:
-        if (value.text.find('.') != std::string::npos) {
-          v = Variant(std::stod(value.text));
-        } else if (value.text.find('$') != std::string::npos) {
-          v = Variant(value.text);
-        } else {
-          v = Variant(std::stoi(value.text));
-        }
+      case ValueKind::Number: {
+        std::optional<Variant> number = NumberValue(value.text);
+        if (!number) Fail(prop.line, prop.path, "invalid number " + value.text);
+        v = std::move(*number);
         break;
+      }
       case ValueKind::String:
       case ValueKind::Ident:
       case ValueKind::Set:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <clocale>
 #include <filesystem>
 
 #include "os/CodePage.h"
@@ -154,6 +155,13 @@ TEST(FormDescriptionTest, BrokenDescriptionsNameFileLineAndName) {
       {"object frmSample: TSampleBase\nend\n", false, 1, "frmSample"},
       {"inherited frmSample: TSampleBase\nend\n", true, 1, "frmSample"},
       {"object frmSample: TfrmOther\nend\n", true, 1, "TfrmOther"},
+      // Numbers are read whole: trailing letters, a second point and 33 bits are no numbers.
+      {head + "  Width = 12abc\nend\n", true, 2, "Width"},
+      {head + "  Width = 1.5.2\nend\n", true, 2, "Width"},
+      {head + "\n  Tag = 99999999999\nend\n", true, 3, "Tag"},
+      {head + "  Tag = $123456789\nend\n", true, 2, "Tag"},
+      {head + "  Tag = $\nend\n", true, 2, "Tag"},
+      {head + "  Font.Size = 1e999\nend\n", true, 2, "Font.Size"},
   };
   for (const auto& c : cases) {
     std::unique_ptr<TSampleBase, FreeDeleter> form(new TSampleBase(nullptr));
@@ -168,6 +176,19 @@ TEST(FormDescriptionTest, BrokenDescriptionsNameFileLineAndName) {
       EXPECT_EQ(e.Name(), c.name) << e.what();
     }
   }
+}
+
+TEST(FormDescriptionTest, NumbersIgnoreTheProcessLocale) {
+  // A Qt program takes the user's locale; a decimal comma must not cut "2.5e1" to 2.
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  const std::string saved = old ? old : "C";
+  if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE"))
+    GTEST_SKIP() << "no decimal-comma locale on this machine";
+  std::unique_ptr<TSampleBase, FreeDeleter> form(new TSampleBase(nullptr));
+  LoadFormDescription(form.get(), "object frmSample: TSampleBase\n  Tag = 2.5e1\nend\n",
+                      "TNumbers.form", true);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(form->Tag(), 25);
 }
 
 TEST(FormDescriptionTest, EmbeddedBrokenDescriptionFailsTheCreation) {

@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 #include "toolkit/Button.h"
 #include "toolkit/CheckBox.h"
@@ -461,6 +465,60 @@ TEST_F(FormTest, RealModalLoopRunsUntilAButtonAnswers) {
   QTimer::singleShot(0, window, [this] { QTest::mouseClick(window->btnOk, Qt::LeftButton); });
   EXPECT_EQ(window->ShowModal(), mrYes);
   EXPECT_FALSE(window->isVisible());
+}
+
+// Takes the memory of what was just freed, as the next allocations of a running program would,
+// and fills it: a pointer kept to a freed object then reads garbage instead of its old value.
+void ReuseFreedMemory(size_t size) {
+  static std::vector<std::unique_ptr<char[]>> blocks;
+  for (int i = 0; i < 32; ++i) {
+    blocks.emplace_back(new char[size]);
+    std::memset(blocks.back().get(), 0xA5, size);
+  }
+}
+
+TEST_F(FormTest, PublishingAHandlerNameAgainKeepsSavedHandlersWorking) {
+  const Method saved = GetMethodPropOf(window->ed1, "OnExit");
+  ASSERT_EQ(saved.Name(), "LogExit");
+  Publish<TestWindow>().Handler("LogExit", &TestWindow::LogEnter);
+  ReuseFreedMemory(sizeof(HandlerCode));
+  // The saved handler still runs the code it was saved with; the name finds the new one.
+  EXPECT_EQ(saved.Name(), "LogExit");
+  CallHandler(saved, window->ed2);
+  EXPECT_TRUE(CallMethod(window, "LogExit", window->ed2));
+  EXPECT_EQ(window->log, (std::vector<std::string>{"exit ed2", "enter ed2"}));
+  Publish<TestWindow>().Handler("LogExit", &TestWindow::LogExit);
+  EXPECT_EQ(GetMethodPropOf(window->ed1, "OnExit"), saved);
+}
+
+TEST_F(FormTest, AFormFreedDuringItsOwnModalRunIsLeftAlone) {
+  {
+    // A scripted step frees the form.
+    ScriptedModalRunner modal;
+    modal.Then([](Form& form) {
+      Free(&form);
+      ReuseFreedMemory(sizeof(TestWindow));
+      return mrOk;
+    });
+    EXPECT_EQ(window->ShowModal(), mrOk);
+    EXPECT_TRUE(window.isNull());
+  }
+  // A real modal loop: a handler frees the window while the loop runs. The run must end, and
+  // nothing of the window be touched afterwards.
+  window = new TestWindow(nullptr);
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [] {
+    std::fprintf(stderr, "the modal run did not end after its form was freed\n");
+    std::_Exit(1);
+  });
+  watchdog.start(10000);
+  QTimer::singleShot(0, window, [this] {
+    Free(window.data());
+    ReuseFreedMemory(sizeof(TestWindow));
+  });
+  EXPECT_EQ(window->ShowModal(), mrCancel);
+  EXPECT_TRUE(window.isNull());
 }
 
 TEST(DialogsTest, ScriptedRunnerAnswersAndRecordsTheModel) {

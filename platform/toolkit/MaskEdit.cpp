@@ -77,22 +77,50 @@ int MaskEdit::FirstInvalidPosition() const {
   return mask_.FirstInvalidPosition(Wide(text()));
 }
 
+// Selection positions count bytes of the 8-bit edit text, as everywhere in the module; the
+// widget counts UTF-16 units of what it shows. A two-byte character is two bytes and one unit.
+
+int MaskEdit::ByteOffset(int unit) const {
+  return static_cast<int>(FromScreen(text().left(unit)).size());
+}
+
+int MaskEdit::UnitOffset(int byte) const {
+  // The character a byte position falls in begins the selection; a position past the end is
+  // the end.
+  const QString shown = text();
+  int bytes = 0;
+  for (int unit = 0; unit < shown.size();) {
+    const int width = shown.at(unit).isHighSurrogate() && unit + 1 < shown.size() ? 2 : 1;
+    const int next = bytes + static_cast<int>(FromScreen(shown.mid(unit, width)).size());
+    if (byte < next) return unit;
+    bytes = next;
+    unit += width;
+  }
+  return static_cast<int>(shown.size());
+}
+
 int MaskEdit::SelStart() const {
-  return hasSelectedText() ? selectionStart() : cursorPosition();
+  return ByteOffset(hasSelectedText() ? selectionStart() : cursorPosition());
 }
 
 int MaskEdit::SelLength() const {
-  return hasSelectedText() ? selectionLength() : 0;
+  if (!hasSelectedText()) return 0;
+  return ByteOffset(selectionEnd()) - ByteOffset(selectionStart());
 }
 
 void MaskEdit::SetSelStart(int start) {
   deselect();
-  setCursorPosition(std::clamp(start, 0, static_cast<int>(text().size())));
+  setCursorPosition(UnitOffset(std::max(start, 0)));
 }
 
 void MaskEdit::SetSelLength(int length) {
-  const int start = SelStart();
-  setSelection(start, std::clamp(length, 0, static_cast<int>(text().size()) - start));
+  const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+  const int endByte = ByteOffset(start) + std::max(length, 0);
+  int end = UnitOffset(endByte);
+  // A length that ends inside a two-byte character takes the whole character.
+  if (end < text().size() && ByteOffset(end) < endByte)
+    end += text().at(end).isHighSurrogate() && end + 1 < text().size() ? 2 : 1;
+  setSelection(start, end - start);
 }
 
 void MaskEdit::Change() {

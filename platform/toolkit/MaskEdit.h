@@ -46,6 +46,10 @@ class MaskEdit : public QLineEdit, public WinControl {
   bool IsMasked() const { return mask_.IsMasked(); }
 
   // The text as the mask reads it; setting lays it into the mask (EditMask::EditTextFromText).
+  // The setter is more lenient than FormatMaskText: under ";0" it also takes a text that
+  // already carries the mask's literals in their places, and under ";1" a text without any of
+  // them fills the fields in turn, so that a value read back from Text or EditText (a scheme's
+  // saved value, a date shown elsewhere) can be put back whichever form it has.
   std::string Text() const;
   void SetText(std::string text);
   // What the edit shows; setting brings it to the mask's shape (EditMask::ConformEditText).
@@ -68,7 +72,9 @@ class MaskEdit : public QLineEdit, public WinControl {
   bool IsValid() const;
   int FirstInvalidPosition() const;
 
-  // Selection in characters of what the edit shows (a mask's positions).
+  // Selection in bytes of the 8-bit edit text (EditText), as the plain edit counts it: a
+  // two-byte character is two positions. A start inside a two-byte character selects from that
+  // character; a length ending inside one takes the whole character.
   int SelStart() const;
   int SelLength() const;
   void SetSelStart(int start);
@@ -96,6 +102,9 @@ class MaskEdit : public QLineEdit, public WinControl {
   void PasteClipboard();
   void CutSelection();
   void UserEdited(const QString& text);
+  // The byte offset in the 8-bit edit text of a position of the widget's text, and back.
+  int ByteOffset(int unit) const;
+  int UnitOffset(int byte) const;
 
   std::string mask_text_;
   toolkit::EditMask mask_;

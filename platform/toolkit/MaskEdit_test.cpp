@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QTest>
 
+#include "toolkit/Edit.h"
 #include "toolkit/Form.h"
 #include "toolkit/Properties.h"
 
@@ -151,6 +152,44 @@ TEST(MaskEditTest, ReadOnlyRefusesTyping) {
   SetPropValue(window.edit, "ReadOnly", automation::Variant(true));
   QTest::keyClicks(window.edit, "12");
   EXPECT_EQ(window.edit->EditText(), "____");
+}
+
+TEST(MaskEditTest, SelectionCountsBytesAsThePlainEditDoes) {
+  // "中文ab": two two-byte characters, then two letters; the module counts six positions.
+  const std::string text =
+      "\xD6\xD0\xCE\xC4"
+      "ab";
+  Edit plain(nullptr);
+  plain.SetText(text);
+  plain.setSelection(2, 2);  // the widget's own positions: "ab"
+  ASSERT_EQ(plain.SelStart(), 4);
+  ASSERT_EQ(plain.SelLength(), 2);
+  for (const char* mask : {"", "cccccc;1;_"}) {
+    MaskWindow window(nullptr);
+    MaskEdit* edit = window.edit;
+    edit->SetEditMask(mask);
+    edit->SetText(text);
+    const struct {
+      int start, length;
+      int selStart, selLength;
+      const char16_t* selected;
+    } cases[] = {
+        {4, 2, 4, 2, u"ab"},
+        {2, 2, 2, 2, u"\u6587"},
+        {0, 3, 0, 4, u"\u4E2D\u6587"},  // a length ending inside a character takes it whole
+        {1, 1, 0, 2, u"\u4E2D"},        // a start inside a character starts at it
+        {5, 1, 5, 1, u"b"},
+    };
+    for (const auto& c : cases) {
+      edit->SetSelStart(c.start);
+      edit->SetSelLength(c.length);
+      EXPECT_EQ(edit->SelStart(), c.selStart) << mask << " " << c.start << "+" << c.length;
+      EXPECT_EQ(edit->SelLength(), c.selLength) << mask << " " << c.start << "+" << c.length;
+      EXPECT_EQ(edit->selectedText(), QString::fromUtf16(c.selected)) << mask << " " << c.start;
+    }
+    edit->SetSelStart(99);
+    EXPECT_EQ(edit->SelStart(), static_cast<int>(edit->EditText().size())) << mask;
+  }
 }
 
 }  // namespace

@@ -4,10 +4,15 @@
 #include <QMetaProperty>
 #include <QVariant>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <set>
+#include <type_traits>
 
 #include "automation/Dispatch.h"
+#include "os/AsciiCase.h"
+#include "toolkit/Control.h"
 #include "toolkit/Graphics.h"
 
 namespace toolkit {
@@ -25,7 +30,27 @@ std::string_view Trim(std::string_view text) {
 // ("text", "enabled") are never published.
 bool IsPublished(const QMetaProperty& p) {
   const char* name = p.name();
-  return name && std::isupper(static_cast<unsigned char>(name[0]));
+  return name && os::IsAsciiUpper(name[0]);
+}
+
+// A gadget's properties are read and written on the part of the object that is of the gadget's
+// class. The mixins form one chain of single inheritance from the polymorphic Persistent, so
+// each part lies at the Persistent address today; the parts are still found by their class, so
+// that a mixin given a second base one day cannot be read at a wrong address.
+static_assert(std::is_polymorphic_v<Persistent>);
+static_assert(std::is_base_of_v<Persistent, Component> && std::is_base_of_v<Component, Control> &&
+              std::is_base_of_v<Control, WinControl>);
+// Object-valued properties hold pointers to QObject-derived classes, and Qt reads such a pointer
+// as a QObject pointer: the QObject part must come first in every class this layer reflects
+// (moc requires it), which a polymorphic first base guarantees.
+static_assert(std::is_polymorphic_v<QObject>);
+
+void* GadgetOf(Persistent* object, const QMetaObject* owner) {
+  if (owner == &Persistent::staticMetaObject) return object;
+  if (owner == &Component::staticMetaObject) return dynamic_cast<Component*>(object);
+  if (owner == &Control::staticMetaObject) return dynamic_cast<Control*>(object);
+  if (owner == &WinControl::staticMetaObject) return dynamic_cast<WinControl*>(object);
+  return nullptr;  // a mixin this layer does not know
 }
 
 // One property found on an object: declared by its class (object) or by a mixin (gadget).
@@ -52,12 +77,11 @@ Prop FindProp(Persistent* object, std::string_view name) {
     if (IsPublished(p) && automation::SameName(p.name(), name)) return {p, qobject, nullptr};
   }
   if (const QMetaObject* mixin = object->MixinMetaObject()) {
-    // The mixins form one chain of single inheritance, so the Persistent address is the address
-    // of every mixin part.
     for (int i = mixin->propertyCount() - 1; i >= 0; --i) {
       const QMetaProperty p = mixin->property(i);
       if (IsPublished(p) && automation::SameName(p.name(), name)) {
-        return {p, nullptr, static_cast<void*>(object)};
+        void* gadget = GadgetOf(object, p.enclosingMetaObject());
+        return gadget ? Prop{p, nullptr, gadget} : Prop{};
       }
     }
   }
@@ -224,8 +248,15 @@ int IntegerOf(const Variant& value) {
       if (!digits.empty() && digits.size() <= 8 &&
           digits.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos) {
         const auto bits = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
-        const auto number = static_cast<std::int32_t>(bits);
-        return negative ? -number : number;
+        // "$8000000F" is the bits of an integer (a system colour); "-$10" is minus the number
+        // the digits write, which must fit: "-$80000000" is the smallest integer, "-$FFFFFFFF"
+        // none. Negating in 64 bits keeps the smallest integer from overflowing.
+        if (!negative) return static_cast<std::int32_t>(bits);
+        const std::int64_t number = -static_cast<std::int64_t>(bits);
+        if (number < std::numeric_limits<std::int32_t>::min()) {
+          throw Error("Invalid property value " + text + ": out of the range of an integer");
+        }
+        return static_cast<std::int32_t>(number);
       }
     }
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "toolkit/Button.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/Classes.h"
@@ -129,6 +131,31 @@ TEST_F(PropertiesTest, SetPropertyPathConvertsByKind) {
   SetPropertyPath(edit, "Font.Style", Variant(5));
   EXPECT_EQ(GetSetPropOf(edit->Font(), "Style"), "[fsBold,fsUnderline]");
   EXPECT_EQ(GetOrdPropOf(edit->Font(), "Style"), 5);
+}
+
+TEST_F(PropertiesTest, HexadecimalIntegersAreBitsOrNegatedNumbers) {
+  struct {
+    const char* text;
+    int tag;
+  } cases[] = {
+      {"$10", 16},
+      {"-$10", -16},
+      {"$8000000F", static_cast<int>(0x8000000Fu)},  // a system colour's bits
+      {"$80000000", std::numeric_limits<int>::min()},
+      {"-$80000000", std::numeric_limits<int>::min()},  // no overflow on the way
+      {"-$7FFFFFFF", -0x7FFFFFFF},
+      {"$FFFFFFFF", -1},
+  };
+  for (const auto& c : cases) {
+    edit->SetTag(0);
+    SetPropertyPath(edit, "Tag", Variant(c.text));
+    EXPECT_EQ(edit->Tag(), c.tag) << c.text;
+  }
+  // Minus a number beyond the smallest integer is no integer, not its bits negated.
+  edit->SetTag(5);
+  EXPECT_THROW(SetPropertyPath(edit, "Tag", Variant("-$FFFFFFFF")), std::exception);
+  EXPECT_THROW(SetPropertyPath(edit, "Tag", Variant("-$80000001")), std::exception);
+  EXPECT_EQ(edit->Tag(), 5);
 }
 
 TEST_F(PropertiesTest, BadPathsRaiseAndTryAnswersNo) {
