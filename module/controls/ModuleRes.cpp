@@ -1,7 +1,8 @@
 #include "controls/ModuleRes.h"
 
-#include <cctype>
 #include <string>
+
+#include "os/AsciiCase.h"
 
 namespace {
 
@@ -42,12 +43,7 @@ Picture DrawBox(Kind kind) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+  return os::SameText(a, b);
 }
 
 }  // namespace

@@ -15,8 +15,9 @@
 //    the rest of the path fall on the object itself: "Columns_9.Width" would size the list);
 //  - the last part "Name_n" names property Name and index n (-1 without a number); when the walk
 //    never left the component and n >= 0, the value goes to line n of the string list Name,
-//    which is extended with empty lines when shorter; otherwise the property is set through the
-//    toolkit's property machinery, its errors swallowed.
+//    which is extended with empty lines when shorter (an index above kMaxPackLineIndex has no
+//    effect); otherwise the property is set through the toolkit's property machinery, its
+//    errors swallowed.
 #include "localisation/LanguageController.h"
 
 #include <charconv>
@@ -203,7 +204,7 @@ void TComponentRead::ApplyAttribute(const xml::Node& attribute) {
     } else {
       const std::string listName = part.substr(0, underscore);
       const std::optional<int> index = ParseIndex(std::string_view(part).substr(underscore + 1));
-      if (!IsListName(listName) || !index) return;
+      if (!IsListName(listName) || !index || *index < 0) return;
       next = WalkIndexed(object, listName, *index);
     }
     if (!next) return;
@@ -222,7 +223,9 @@ void TComponentRead::ApplyAttribute(const xml::Node& attribute) {
     if (!object) return;
   }
   if (auto* lines = dynamic_cast<toolkit::Strings*>(object)) {
-    if (index >= 0) lines->SetStringAt(index, value);
+    // A pack may extend a list, but only so far: "Items_2000000000" would otherwise add two
+    // thousand million empty lines to a combo box.
+    if (index >= 0 && index <= kMaxPackLineIndex) lines->SetStringAt(index, value);
     return;
   }
   toolkit::TrySetPropertyPath(object, property, automation::Variant(value));

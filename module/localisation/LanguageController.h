@@ -18,7 +18,8 @@
 // value. Path parts are separated by "."; a part "Items_n" or "Columns_n" takes entry n of a
 // collection, of a list view's columns or items, or of a tree view's nodes; a last part "Name_n"
 // sets line n of the string list Name. A path that does not resolve, and a value the property
-// cannot take, has no effect.
+// cannot take, has no effect; so has a line index above kMaxPackLineIndex, so that a damaged
+// pack cannot make a list grow without bound.
 //
 // `TQrLangController` (the component "LangController" of every window, framework/QRForm.h) opens
 // a pack by name (`LangPackageName`, `Active`) and applies it to a window and everything the
@@ -40,6 +41,10 @@
 #include "toolkit/Component.h"
 #include "toolkit/Events.h"
 #include "xml/Document.h"
+
+// The highest line a pack may set in a string list ("Items_9999"); the list is extended with
+// empty lines up to it when shorter.
+inline constexpr int kMaxPackLineIndex = 9999;
 
 // The error the language controller raises.
 class LanguageControllerError : public std::runtime_error {

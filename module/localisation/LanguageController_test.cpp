@@ -167,6 +167,16 @@ TEST_F(LangPack, ItemsBeyondTheListExtendItAndTheChoiceStays) {
   EXPECT_THAT(memo->Lines()->Lines(), ElementsAre("first", "", "third"));
 }
 
+TEST_F(LangPack, LineIndexesAreBounded) {
+  // A damaged pack must not grow a list by billions of lines (nor wrap round to a negative one).
+  Apply("TfrmSample", Pack(R"(<root><cboKind Items_2000000000="x" Items_10000="y"
+    Items_-3="z" Items_9999="last"/><mmNote Lines_2147483647="w" Lines_99999999999="v"/></root>)"));
+  EXPECT_EQ(combo->Items()->Count(), kMaxPackLineIndex + 1);
+  EXPECT_EQ(combo->Items()->At(kMaxPackLineIndex), "last");
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(memo->Lines()->Count(), 0);
+}
+
 TEST_F(LangPack, ListViewColumnsAndItems) {
   auto* list = Add<toolkit::ListView>("lstCondition", form);
   for (const char* caption : {"a", "b", "c"}) list->Columns()->Add()->SetCaption(caption);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 
 using automation::Variant;
@@ -169,7 +170,7 @@ std::string Hex(uint32_t value) {
   char buffer[16];
   const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, 16);
   std::string text(buffer, written.ptr);
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : text) c = os::AsciiUpper(c);
   return text;
 }
 
@@ -285,7 +286,7 @@ class Formatter {
       if (precision < 0) precision = -1;
     }
     if (pos_ >= format_.size()) Invalid();
-    const char type = static_cast<char>(std::toupper(static_cast<unsigned char>(format_[pos_++])));
+    const char type = os::AsciiUpper(format_[pos_++]);
     std::string text = Convert(type, precision);
     if (static_cast<int>(text.size()) < width) {
       const std::string blanks(static_cast<size_t>(width) - text.size(), ' ');

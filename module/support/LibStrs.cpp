@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "automation/DateTime.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 #include "os/SystemInfo.h"
 #include "support/GbkText.h"
@@ -60,12 +61,7 @@ std::string_view TrimView(std::string_view text) {
 }
 
 bool SameTextNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
+  return os::SameText(a, b);
 }
 
 // An integer as the system reads one: leading blanks, an optional sign, decimal digits and
