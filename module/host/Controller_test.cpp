@@ -2,10 +2,12 @@
 // the operations called through the contract header only.
 #include "qzlb27/Controller.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QWidget>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -219,6 +221,54 @@ TEST(Plugin, WithoutWindowClassInitModuleRaisesTheInternalError) {
   }
   EXPECT_TRUE(a->CanUnload());
   library->Pin();
+}
+
+// One life of the plug-in as a host drives it: loaded by name, a controller with its window,
+// the window freed and the controller destroyed, the plug-in released. 0 when every step did
+// what it should.
+int OneLife(void*& handle) {
+  handle = dlopen(QZLB27_TEST_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return 10;
+  auto* entry =
+      reinterpret_cast<TDLLBaseController* (*)()>(dlsym(handle, qzlb27::GetControllerEntry));
+  if (!entry) return 11;
+  auto manager = std::make_shared<scripted::Manager>();
+  manager->validator->answers["ADMMB/01"] = VarArrayOf({"Purchase returns", "", "", "", "N"});
+  manager->counter->sysInfo = {{"QRN002", "Test company"}};
+  Heard heard;
+  std::unique_ptr<TDLLBaseController> controller(entry());
+  controller->Manager = Variant(manager);
+  controller->OnHostEvent = {&Listen, &heard};
+  if (controller->InitModule(VarArrayOf({"796", "SDTest60", "SYSDB", 0, Variant()})) != 0)
+    return 12;
+  controller->SetWindowVisible(-1);
+  if (controller->IsWindowVisible() != -1) return 13;
+  controller->FreeWindow();
+  if (!controller->CanUnload()) return 14;
+  controller.reset();
+  if (heard.codes != std::vector<std::int32_t>{0x100, 0x110, 0x120, 0x130}) return 15;
+  return 0;
+}
+
+int LoadUnloadLoadAgain() {
+  scripted::ClientInstallation client{"127.0.0.1", 211};
+  automation::RegisterClass("ReportCounterS.dmReportCounter",
+                            [] { return std::make_shared<JobServer>(); });
+  toolkit::ScriptedDialogRunner dialogs;
+  void* handle = nullptr;
+  if (const int failed = OneLife(handle)) return failed;
+  // The host unloads the plug-in when CanUnload invites it to; the toolkit's class tables,
+  // handlers and meta-objects still point into it, so it must stay in memory.
+  dlclose(handle);
+  if (!dlopen(QZLB27_TEST_PLUGIN, RTLD_NOW | RTLD_NOLOAD)) return 20;
+  if (const int failed = OneLife(handle)) return 20 + failed;
+  return 0;
+}
+
+TEST(Plugin, AHostMayUnloadAndLoadItAgain) {
+  // A process of its own, in which nothing else has loaded the plug-in yet.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(LoadUnloadLoadAgain()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
