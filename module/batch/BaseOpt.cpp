@@ -209,6 +209,8 @@ void TfrmBaseOpt::Loaded() {
   pmOKExit = FindComponent<toolkit::PopupMenu>("pmOKExit");
   miOKExit = FindComponent<toolkit::MenuItem>("miOKExit");
   miOKNoExit = FindComponent<toolkit::MenuItem>("miOKNoExit");
+  if (meCycleRang_2 != nullptr) cycle_count_text_ = meCycleRang_2->Text();
+  if (meEndDate != nullptr) end_date_text_ = meEndDate->Text();
 }
 
 // ---- Creation, showing, closing -----------------------------------------------------------------
@@ -349,7 +351,7 @@ void TfrmBaseOpt::ArrangeSystemPage() {
   if (Width() < 340) SetWidth(340);
   if (Height() < 275) SetHeight(275);
   if (grpGenTime != nullptr) grpGenTime->SetBounds(8, 36, 330, 124);
-  if (chkNotify != nullptr) chkNotify->SetBounds(8, 170, 97, 17);
+  if (chkNotify != nullptr) chkNotify->SetBounds(8, 170, chkNotify->Width(), 17);
   if (btnNotify != nullptr && chkNotify != nullptr) {
     // The English caption is wider.
     const int left = UiCodePage() == "437" ? 160 : 108;

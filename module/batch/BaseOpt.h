@@ -307,4 +307,7 @@ class TfrmBaseOpt : public TfrmBaseGene {
   std::string DateTextOf(double date);
 
   bool showing_rule_ = false;  // the rule controls are being filled from a rule
+  // The texts of meCycleRang_2 and meEndDate as last seen by their change handlers.
+  std::string cycle_count_text_;
+  std::string end_date_text_;
 };

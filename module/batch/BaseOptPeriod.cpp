@@ -399,11 +399,19 @@ void TfrmBaseOpt::rbCycleRang_3Click(Component* /*Sender*/) {
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
 }
 
+// A text written again unchanged (the conversion of the window's texts does so) is no choice
+// of the user's.
 void TfrmBaseOpt::meCycleRang_2Change(Component* /*Sender*/) {
+  const std::string text = TextOf(meCycleRang_2);
+  if (text == cycle_count_text_) return;
+  cycle_count_text_ = text;
   if (rbCycleRang_2 != nullptr) rbCycleRang_2->SetChecked(true);
 }
 
 void TfrmBaseOpt::meEndDateChange(Component* /*Sender*/) {
+  const std::string text = TextOf(meEndDate);
+  if (text == end_date_text_) return;
+  end_date_text_ = text;
   if (rbCycleRang_3 != nullptr) rbCycleRang_3->SetChecked(true);
 }
 

@@ -52,6 +52,16 @@ class RequestRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The rule without a position behind its date kind (field 8 of a single-date rule, field 13 of
+// a range rule).
+std::string RuleWithoutPosition(const std::string& rule) {
+  const int fields = GetToken(rule, kSeparator, 1) == "0" ? 13 : 8;
+  if (CountTokens(rule, kSeparator) <= fields) return rule;
+  std::string kept = GetToken(rule, kSeparator, 1);
+  for (int i = 2; i <= fields; ++i) kept += kSeparator + GetToken(rule, kSeparator, i);
+  return kept;
+}
+
 bool IsRefusal(const std::string& jobNumber) {
   return automation::SameName(detail::TrimText(jobNumber), "ERROR");
 }
@@ -132,7 +142,8 @@ bool TfrmBaseOpt::BuildOptionParams() {
     rules[0] = count;
     for (int i = 0; i < count; ++i) {
       if (i >= static_cast<int>(PeriodRules.size())) throw automation::Error("date rules missing");
-      std::string rule = PeriodRules[i];
+      // A position appended by an earlier request is replaced, not repeated.
+      std::string rule = RuleWithoutPosition(PeriodRules[i]);
       const std::string name = GetToken(rule, kSeparator, 2);
       bool placed = false;
       for (int j = titles.Array().LowBound(); j <= titles.Array().HighBound(); ++j) {

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QPointer>
+
 #include "automation/DateTime.h"
 #include "controls/F2Button.h"
 #include "controls/GSpdBtn.h"
@@ -125,6 +127,505 @@ TEST_F(BaseOptTest, ControlsAndDefaults) {
   EXPECT_TRUE(w->LookupService.IsDispatch());
   EXPECT_EQ(w->MainMidas.ServerName(), "ReportCounterS.dmReportCounter");
   EXPECT_THAT(Texts(), IsEmpty());
+}
+
+// ---- Periodic runs on and off -------------------------------------------------------------------
+
+TEST_F(BaseOptTest, PeriodicOnForcesRunModeTwoOffRestoresTheQueue) {
+  TfrmOptTest* w = ShownWindow();
+  w->SetRequiredFields("me01");
+  w->me01->SetText("2024/05/17");
+  PressPeriod(w);
+  ASSERT_TRUE(w->btnPeriod->Down());
+  EXPECT_TRUE(w->tsPeriodOption->TabVisible());
+  EXPECT_EQ(w->pgOption->ActivePage(), w->tsPeriodOption);
+  EXPECT_FALSE(w->grpGenTime->Enabled()) << "the run mode is fixed while periodic";
+  EXPECT_TRUE(w->rdoExceptTime->Checked());
+  EXPECT_TRUE(w->pnlTime->Enabled());
+  EXPECT_EQ(w->meStartDate->Text(), TodayText());
+  EXPECT_EQ(w->edDate->Text(), w->meStartDate->Text());
+  EXPECT_EQ(w->ModuleRequired, "me01");
+  EXPECT_THAT(RequiredNames(w), ElementsAre("meDay", "meStartDate", "edDate", "me01"));
+  EXPECT_EQ(w->meDay->Color(), RequiredFieldColour);
+  EXPECT_FALSE(w->FirstPeriodSetup);
+  EXPECT_GE(w->Width(), 538);
+  EXPECT_GE(w->Height(), 424);
+
+  PressPeriod(w);
+  ASSERT_FALSE(w->btnPeriod->Down());
+  EXPECT_FALSE(w->tsPeriodOption->TabVisible());
+  EXPECT_EQ(w->pgOption->ActivePageIndex(), 0);
+  EXPECT_TRUE(w->grpGenTime->Enabled());
+  EXPECT_TRUE(w->rdoQueue->Checked());
+  EXPECT_FALSE(w->pnlTime->Enabled());
+  EXPECT_THAT(RequiredNames(w), ElementsAre("me01")) << "every schedule field left the list";
+  EXPECT_NE(w->meDay->Color(), RequiredFieldColour);
+  EXPECT_NE(w->edDate->Color(), RequiredFieldColour);
+  EXPECT_THAT(Texts(), IsEmpty());
+}
+
+TEST_F(BaseOptTest, EveryHourShowsItsPanelEveryDayHidesItAgain) {
+  TfrmOptTest* w = ShownWindow();
+  PressPeriod(w);
+  w->rbEveryHour->SetChecked(true);
+  EXPECT_TRUE(w->pnEveryHour->Visible());
+  for (toolkit::Panel* p : {w->pnDay, w->pnWeek, w->pnMonth})
+    EXPECT_FALSE(p->Visible()) << p->Name();
+  EXPECT_THAT(RequiredNames(w), ElementsAre("edEveryHour", "meStartDate", "edDate"));
+  w->rdoEveryday->SetChecked(true);
+  EXPECT_TRUE(w->pnDay->Visible());
+  EXPECT_FALSE(w->pnEveryHour->Visible());
+  EXPECT_THAT(RequiredNames(w), ElementsAre("meDay", "meStartDate", "edDate"));
+}
+
+TEST_F(BaseOptTest, PeriodKindsAndRangesSetTheirRequiredFields) {
+  TfrmOptTest* w = ShownWindow();
+  w->SetRequiredFields("me01");
+  w->me01->SetText("2024/05/17");
+  PressPeriod(w);
+  struct {
+    TQrRadioButton* choice;
+    toolkit::Panel* panel;  // null: the panel stays
+    std::vector<std::string> required;
+  } cases[] = {
+      {w->rdoEveryWeek, w->pnWeek, {"me01", "meWeek", "meStartDate", "edDate"}},
+      {w->rdoEveryMonth, w->pnMonth, {"me01", "meMonth_M1", "meMonth_D", "meStartDate", "edDate"}},
+      {w->rdomonth_2, nullptr, {"me01", "meMonth_M2", "meStartDate", "edDate"}},
+      {w->rdomonth_1, nullptr, {"me01", "meMonth_M1", "meMonth_D", "meStartDate", "edDate"}},
+      {w->rbCycleRang_2,
+       nullptr,
+       {"me01", "meMonth_M1", "meMonth_D", "meStartDate", "meCycleRang_2", "edDate"}},
+      {w->rbCycleRang_3,
+       nullptr,
+       {"me01", "meMonth_M1", "meMonth_D", "meStartDate", "meEndDate", "edDate"}},
+      {w->rbCycleRang_1, nullptr, {"me01", "meMonth_M1", "meMonth_D", "meStartDate", "edDate"}},
+      {w->rdoEveryday, w->pnDay, {"me01", "meDay", "meStartDate", "edDate"}},
+  };
+  for (const auto& c : cases) {
+    c.choice->SetChecked(true);
+    EXPECT_EQ(RequiredNames(w), c.required) << c.choice->Name();
+    if (c.panel != nullptr) {
+      EXPECT_TRUE(c.panel->Visible()) << c.choice->Name();
+    }
+  }
+  // Typing into a range field chooses its range.
+  w->meCycleRang_2->SetText("5");
+  EXPECT_TRUE(w->rbCycleRang_2->Checked());
+  EXPECT_EQ(w->RangeRequired, "meCycleRang_2");
+  w->meEndDate->SetText("2024/12/31");
+  EXPECT_TRUE(w->rbCycleRang_3->Checked());
+  EXPECT_EQ(w->RangeRequired, "meEndDate");
+}
+
+TEST_F(BaseOptTest, TheModulesListAndTheScheduleListKeepEachOther) {
+  TfrmOptTest* w = ShownWindow();
+  w->SetRequiredFields("me01");
+  w->me01->SetText("2024/05/17");
+  PressPeriod(w);
+  // The module replaces its own part: the schedule's entries stay.
+  w->SetRequiredFields("me01;N,spDate;Y;1");
+  EXPECT_EQ(w->RequiredFields, "me01;N,spDate;Y;1,meDay,meStartDate,edDate");
+  // The schedule replaces its part: the module's entries stay with their flags.
+  w->rdoEveryWeek->SetChecked(true);
+  EXPECT_THAT(RequiredNames(w), ElementsAre("me01", "meWeek", "meStartDate", "edDate", "spDate"));
+  EXPECT_NE(w->RequiredFields.find("spDate;Y"), std::string::npos) << w->RequiredFields;
+}
+
+TEST_F(BaseOptTest, WeeklyPeriodIsKeptAcrossOffAndOnWithTodayAsStart) {
+  TfrmOptTest* w = ShownWindow();
+  PressPeriod(w);
+  w->rdoEveryWeek->SetChecked(true);
+  w->meWeek->SetText("2");
+  w->cboDayofWeek->SetItemIndex(1);
+  w->meStartDate->SetText("2024/05/01");
+  PressPeriod(w);
+  PressPeriod(w);
+  ASSERT_TRUE(w->btnPeriod->Down());
+  EXPECT_TRUE(w->rdoEveryWeek->Checked());
+  EXPECT_TRUE(w->pnWeek->Visible());
+  EXPECT_FALSE(w->pnDay->Visible());
+  EXPECT_EQ(w->meWeek->Text(), "2");
+  EXPECT_EQ(w->cboDayofWeek->ItemIndex(), 1);
+  EXPECT_EQ(w->meStartDate->Text(), TodayText());
+  EXPECT_THAT(RequiredNames(w), ElementsAre("meWeek", "meStartDate", "edDate"));
+}
+
+// ---- Corrections on leaving a field -------------------------------------------------------------
+
+TEST_F(BaseOptTest, FieldsAreCorrectedOnLeaving) {
+  TfrmOptTest* w = ShownWindow();
+  PressPeriod(w);
+  struct {
+    toolkit::WinControl* field;
+    const char* handler;
+    const char* typed;
+    const char* kept;
+  } cases[] = {
+      {w->meDay, "meDayExit", "0", "1"},
+      {w->meDay, "meDayExit", "", "1"},
+      {w->meDay, "meDayExit", "7", "7"},
+      {w->meWeek, "meDayExit", "x", "1"},
+      {w->meMonth_M1, "meDayExit", "0", "1"},
+      {w->meMonth_M2, "meDayExit", " ", "1"},
+      {w->meCycleRang_2, "meDayExit", "0", "1"},
+      {w->meMonth_D, "meMonth_DExit", "45", "31"},
+      {w->meMonth_D, "meMonth_DExit", "32", "31"},
+      {w->meMonth_D, "meMonth_DExit", "0", "1"},
+      {w->meMonth_D, "meMonth_DExit", "31", "31"},
+      {w->sePeriodHour, "sePeriodHourExit", "", "0"},
+      {w->sePeriodMin, "sePeriodHourExit", "x", "0"},
+      {w->sePeriodMin, "sePeriodHourExit", "5", "5"},
+      {w->seDay1, "seDay_B1Exit", "", "0"},
+      {w->seDay2, "seDay_B1Exit", "-", "0"},
+      {w->seDay_B1, "seDay_B1Exit", "-3", "-3"},
+      {w->seDay_B2, "seDay_B1Exit", "", "0"},
+      {w->seDay_E1, "seDay_B1Exit", "a", "0"},
+      {w->seDay_E2, "seDay_B1Exit", "", "0"},
+      {w->edEveryHour, "edEveryHourExit", "", "1"},
+      {w->edEveryHour, "edEveryHourExit", "0.0", "1"},
+      {w->edEveryHour, "edEveryHourExit", "2.5", "2.5"},
+  };
+  for (const auto& c : cases) {
+    const toolkit::Method exit = toolkit::GetMethodPropOf(c.field, "OnExit");
+    EXPECT_EQ(exit.Name(), c.handler) << c.field->Name();
+    toolkit::SetStrPropOf(c.field, "Text", c.typed);
+    toolkit::CallHandler(exit, c.field);
+    EXPECT_EQ(toolkit::GetStrPropOf(c.field, "Text"), c.kept) << c.field->Name() << " " << c.typed;
+  }
+}
+
+TEST_F(BaseOptTest, EveryHourTakesDigitsAndOneDecimalPoint) {
+  TfrmOptTest* w = ShownWindow();
+  EXPECT_EQ(toolkit::GetMethodPropOf(w->edEveryHour, "OnKeyPress").Name(), "edEveryHourKeyPress");
+  struct {
+    const char* text;
+    char key;
+    char kept;
+  } cases[] = {{"", '.', 0},    {"1", '.', '.'},   {"1.5", '.', 0}, {"1", 'a', 0},
+               {"1", '7', '7'}, {"1", '\b', '\b'}, {"", '0', '0'},  {"1", '-', 0}};
+  for (const auto& c : cases) {
+    w->edEveryHour->SetText(c.text);
+    char key = c.key;
+    w->edEveryHourKeyPress(w->edEveryHour, key);
+    EXPECT_EQ(key, c.kept) << c.text << " + " << c.key;
+  }
+}
+
+TEST_F(BaseOptTest, EndDateBeforeTheStartIsRefusedAsDates) {
+  TfrmOptTest* w = ShownWindow();
+  PressPeriod(w);
+  w->rbCycleRang_3->SetChecked(true);
+  struct {
+    const char* code;
+    const char* start;
+    const char* end;
+    bool refused;
+  } cases[] = {
+      {"1", "2024/05/01", "2024/04/30", true},
+      {"1", "2024/05/01", "2024/05/01", false},
+      {"1", "2024/05/01", "", false},  // left to the required-field check
+      // Month first: the text of the later date sorts first and the other way round.
+      {"2", "05/01/2024", "12/31/2023", true},
+      {"2", "12/31/2023", "05/01/2024", false},
+      // Years of the Republic of China: year 99 is 2010, year 113 is 2024.
+      {"4", "113/05/01", "99/12/31", true},
+      {"4", "99/12/31", "113/05/01", false},
+  };
+  for (const auto& c : cases) {
+    manager->counter->sysInfo = {{"Sys001", c.code}, {"Sys002", "/"}};
+    w->SystemInfo("");
+    for (toolkit::MaskEdit* e : {w->meStartDate, w->meEndDate}) e->SetEditMask("");
+    w->meStartDate->SetText(c.start);
+    w->meEndDate->SetText(c.end);
+    dialogs.Clear();
+    w->MessageCodes.clear();
+    w->CheckFailed = true;
+    w->meEndDateExit(w->meEndDate);
+    EXPECT_EQ(w->CheckFailed, c.refused) << c.code << " " << c.start << " " << c.end;
+    if (c.refused) {
+      EXPECT_EQ(w->MessageCodes, Gbk("E;100082;退出日期;开始日期; ")) << c.code;
+      EXPECT_EQ(Texts(), std::vector<std::string>{Gbk("退出日期 before 开始日期")}) << c.code;
+      EXPECT_EQ(w->ActiveControl(), w->meEndDate) << "the focus goes back to the end date";
+    } else {
+      EXPECT_THAT(Texts(), IsEmpty()) << c.code << " " << c.start << " " << c.end;
+    }
+  }
+  // Another range choice: no check.
+  manager->counter->sysInfo = {{"Sys001", "1"}, {"Sys002", "/"}};
+  w->SystemInfo("");
+  w->rbCycleRang_1->SetChecked(true);
+  w->meStartDate->SetText("2024/05/01");
+  dialogs.Clear();
+  w->meEndDateExit(w->meEndDate);
+  EXPECT_FALSE(w->CheckFailed);
+  EXPECT_THAT(Texts(), IsEmpty());
+}
+
+TEST_F(BaseOptTest, EndDateCheckRunsBehindTheDateCheckOnLeaving) {
+  TfrmOptTest* w = ShownWindow();
+  PressPeriod(w);
+  w->meStartDate->SetText("2024/05/01");
+  w->meEndDate->SetText("2024/04/30");
+  ASSERT_TRUE(w->rbCycleRang_3->Checked()) << "typing the end date chose it";
+  const toolkit::Method exit = toolkit::GetMethodPropOf(w->meEndDate, "OnExit");
+  EXPECT_EQ(exit.Name(), "DateFieldExit");
+  toolkit::CallHandler(exit, w->meEndDate);
+  EXPECT_TRUE(w->CheckFailed);
+  EXPECT_EQ(Texts(), std::vector<std::string>{Gbk("退出日期 before 开始日期")});
+  // An end date that is no date: the date check speaks, the end-date rule does not.
+  dialogs.Clear();
+  w->meEndDate->SetText("2024/02/30");
+  toolkit::CallHandler(exit, w->meEndDate);
+  EXPECT_TRUE(w->CheckFailed);
+  EXPECT_EQ(w->MessageCodes.substr(w->MessageCodes.size() - 10), "E;000005; ");
+}
+
+// ---- Completion notice --------------------------------------------------------------------------
+
+TEST(SingleReceiverDocument, OrdinaryCodesGiveTheDocumentAsItStands) {
+  EXPECT_EQ(SingleReceiverDocument("796"),
+            "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"796\" Name=\"\" "
+            "Type=\"5\" Msg=\"YNN\"/></Root>");
+}
+
+TEST(SingleReceiverDocument, AnyCodeIsEscapedAsAnAttributeValue) {
+  for (const std::string& code : {std::string("a\"b"), std::string("R&D"), std::string("<x>"),
+                                  std::string("it's"), Gbk("张三"), std::string("A\tB")}) {
+    const std::string text = SingleReceiverDocument(code);
+    const xml::Document document = xml::LoadXmlText(text);
+    const xml::Node receiver = document.SelectSingleNode("/Root/R1");
+    ASSERT_FALSE(receiver.IsNull()) << text;
+    EXPECT_EQ(xml::GetAttrText(receiver, "ID"), code) << text;
+    EXPECT_EQ(xml::GetAttrText(receiver, "Msg"), "YNN") << text;
+    EXPECT_EQ(document.SelectNodes("/Root/*").Length(), 1u) << text;
+  }
+}
+
+TEST_F(BaseOptTest, FirstNoticeNamesTheUserLaterOnesKeepTheEditedDocument) {
+  TfrmOptTest* w = ShownWindow();
+  w->chkNotify->Click();  // a click toggles the box
+  ASSERT_TRUE(w->chkNotify->Checked());
+  EXPECT_TRUE(w->btnNotify->Enabled());
+  EXPECT_EQ(w->NotifyReceivers, SingleReceiverDocument("796"));
+  w->chkNotify->Click();
+  EXPECT_FALSE(w->btnNotify->Enabled());
+  EXPECT_EQ(w->NotifyReceivers, SingleReceiverDocument("796")) << "unchecking keeps the document";
+  const std::string edited =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"797\" Name=\"\" Type=\"5\" "
+      "Msg=\"YNN\"/></Root>";
+  w->NotifyReceivers = edited;
+  w->chkNotify->Click();
+  EXPECT_EQ(w->NotifyReceivers, edited);
+}
+
+// The counter service answering the settings queries by their SQL text.
+class SettingsCounter : public scripted::Counter {
+ public:
+  std::map<std::string, Variant> answers;
+  SettingsCounter() {
+    Method("GetCounter", [this](automation::CallArgs a) {
+      auto it = answers.find(a[1][0].AsAnsi());
+      return it == answers.end() ? Variant() : it->second;
+    });
+  }
+};
+
+TEST_F(BaseOptTest, RecipientsButtonReadsThePortalSettings) {
+  auto counter = std::make_shared<SettingsCounter>();
+  counter->sysInfo = manager->counter->sysInfo;
+  counter->answers["SELECT MA003 FROM QRNINTMA WHERE MA001='StartupPortal' "] =
+      VarArrayOf({VarArrayOf({"Y"})});
+  counter->answers["SELECT MA003 FROM QRNINTMA WHERE MA001='Portal WS' "] =
+      VarArrayOf({VarArrayOf({"http://portal:8080/ws"})});
+  manager->counter = counter;
+  TfrmOptTest* w = ShownWindow();
+  w->btnNotifyClick(w->btnNotify);
+  EXPECT_EQ(w->PortalStartup, "Y");
+  EXPECT_EQ(w->PortalService, "http://portal:8080/ws");
+  const auto calls = counter->CallsOf("GetCounter");
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].args[0], Variant("SIMPLESQL"));
+  EXPECT_EQ(calls[0].args[1][1], Variant("MA003"));
+  // An empty answer keeps what was read.
+  counter->answers.clear();
+  w->btnNotifyClick(w->btnNotify);
+  EXPECT_EQ(w->PortalStartup, "Y");
+  EXPECT_EQ(w->PortalService, "http://portal:8080/ws");
+}
+
+// ---- Relative-date rules ------------------------------------------------------------------------
+
+TEST_F(BaseOptTest, OneRulePerDateOptionOfTheModule) {
+  TfrmOptTest* w = ShownWindow();
+  PressPeriod(w);
+  EXPECT_THAT(Items(w->cbocondition), ElementsAre(Gbk("单据日期"), Gbk("日期范围")));
+  EXPECT_THAT(
+      w->PeriodRules,
+      ElementsAre("1" + F + "me01" + F + "N" + F + "0" + F + "0" + F + "0" + F + "0" + F + "D",
+                  "0" + F + "spDate" + F + "N" + F + "0" + F + "0" + F + "0" + F + "0" + F + "N" +
+                      F + "0" + F + "0" + F + "0" + F + "0" + F + "D"));
+  EXPECT_TRUE(w->gbDynamicFields->Enabled());
+  EXPECT_EQ(w->cbocondition->ItemIndex(), 0);
+  EXPECT_TRUE(w->pnEdit->Visible());
+  EXPECT_FALSE(w->pnSp->Visible());
+
+  // Switching the single date's rule on enables its controls and stores it.
+  w->edChangeDate->Click();  // a click toggles the box
+  EXPECT_TRUE(w->seDay1->Enabled());
+  EXPECT_TRUE(w->seDay2->Enabled());
+  w->seDay1Enter(w->seDay1);
+  w->seDay1->SetText("1");
+  w->cboDay1->SetItemIndex(1);
+  w->cboDay2->SetItemIndex(1);
+  w->cboDay2Change(w->cboDay2);
+  EXPECT_FALSE(w->seDay2->Enabled()) << "days count only for plus/minus";
+  EXPECT_EQ(w->PeriodRules[0],
+            "1" + F + "me01" + F + "Y" + F + "1" + F + "1" + F + "1" + F + "0" + F + "D");
+
+  // The range rule shows in its own panel; its begin and end switch on separately.
+  w->cbocondition->SetItemIndex(1);
+  w->cboconditionChange(w->cbocondition);
+  EXPECT_FALSE(w->RuleEditing);
+  EXPECT_TRUE(w->pnSp->Visible());
+  EXPECT_FALSE(w->pnEdit->Visible());
+  EXPECT_FALSE(w->seDay_B1->Enabled());
+  w->spChangeDate_E->SetChecked(true);
+  EXPECT_TRUE(w->seDay_E1->Enabled());
+  EXPECT_FALSE(w->seDay_B1->Enabled());
+  w->seDay_B1Enter(w->cboDay_E2);
+  w->cboDay_E2->SetItemIndex(2);
+  w->cboDay_E2Change(w->cboDay_E2);
+  EXPECT_EQ(w->PeriodRules[1], "0" + F + "spDate" + F + "N" + F + "0" + F + "0" + F + "0" + F +
+                                   "0" + F + "Y" + F + "0" + F + "0" + F + "2" + F + "0" + F + "D");
+
+  // Back to the first rule: its controls show it as stored.
+  w->cbocondition->SetItemIndex(0);
+  w->cboconditionChange(w->cbocondition);
+  EXPECT_TRUE(w->edChangeDate->Checked());
+  EXPECT_EQ(w->seDay1->Text(), "1");
+  EXPECT_EQ(w->cboDay1->ItemIndex(), 1);
+  EXPECT_EQ(w->cboDay2->ItemIndex(), 1);
+  EXPECT_FALSE(w->seDay2->Enabled());
+  EXPECT_EQ(w->PeriodRules[0],
+            "1" + F + "me01" + F + "Y" + F + "1" + F + "1" + F + "1" + F + "0" + F + "D");
+  // Changes made without entering a rule control are not stored.
+  w->seDay1->SetText("5");
+  EXPECT_EQ(GetToken(w->PeriodRules[0], F, 4), "1");
+}
+
+TEST_F(BaseOptTest, OnlySystemDateFieldsGiveNoRules) {
+  opttest::WindowShape shape;
+  shape.noDateOptions = true;
+  TfrmOptTest* w = ShownWindow(shape);
+  EXPECT_EQ(w->DateFields, "edDate,meStartDate,meEndDate,edPrintDate");
+  PressPeriod(w);
+  EXPECT_EQ(w->cbocondition->Items()->Count(), 0);
+  EXPECT_THAT(w->PeriodRules, IsEmpty());
+  EXPECT_FALSE(w->gbDynamicFields->Enabled());
+  EXPECT_FALSE(w->pnEdit->Visible());
+  EXPECT_FALSE(w->pnSp->Visible());
+}
+
+// ---- First-run preview --------------------------------------------------------------------------
+
+TEST_F(BaseOptTest, SystemPageShowsTheFirstRun) {
+  TfrmOptTest* w = ShownWindow();
+  PressPeriod(w);
+  w->rdoEveryWeek->SetChecked(true);
+  w->cboDayofWeek->SetItemIndex(1);  // Monday
+  w->meStartDate->SetText("2024/05/01");
+  w->sePeriodHour->SetText("6");
+  w->sePeriodMin->SetText("30");
+  w->pgOption->SetActivePage(w->tsOption2);
+  w->pgOptionChange(w->pgOption);
+  EXPECT_EQ(w->edDate->Text(), "2024/05/06");
+  EXPECT_EQ(w->edHour->Text(), "6");
+  EXPECT_EQ(w->edMin->Text(), "30");
+
+  // Every few hours: today, the current hour and minute.
+  w->rbEveryHour->SetChecked(true);
+  w->edEveryHour->SetText("4");
+  int hour = 0, minute = 0, second = 0, ms = 0;
+  automation::DecodeTime(automation::Now(), hour, minute, second, ms);
+  w->pgOptionChange(w->pgOption);
+  EXPECT_EQ(w->edDate->Text(), TodayText());
+  EXPECT_EQ(w->edHour->Text().size(), 2u);
+  EXPECT_NEAR(std::stoi(w->edHour->Text()) * 60 + std::stoi(w->edMin->Text()), hour * 60 + minute,
+              1);
+}
+
+// ---- Scheme paths, rights, lookups, closing -----------------------------------------------------
+
+TEST_F(BaseOptTest, SchemePathsListTheModulesControls) {
+  TfrmOptTest* w = ShownWindow();
+  EXPECT_EQ(w->SchemePaths, "me01.text;spDate.style;cbo1.itemindex;chk1.checked;");
+  EXPECT_TRUE(w->pnlCondition->Visible());
+  const auto calls = jobServer->CallsOf("GetPower");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].args[0], VarArrayOf({"SYSDB", "796", "QZLB27", ""}));
+  EXPECT_TRUE(w->LookupRightA);
+  EXPECT_TRUE(w->LookupRightB);
+
+  opttest::WindowShape bare;
+  bare.bareFirstPage = true;
+  TfrmOptTest* empty = ShownWindow(bare);
+  EXPECT_EQ(empty->SchemePaths, "");
+  EXPECT_FALSE(empty->pnlCondition->Visible()) << "nothing to store: no scheme panel";
+}
+
+TEST_F(BaseOptTest, UnreadableRightsAreRecorded) {
+  jobServer->rights = Variant();
+  jobServer->sqlType = 0;
+  TfrmOptTest* w = ShownWindow();
+  EXPECT_NE(w->MessageCodes.find("E;-1; "), std::string::npos) << w->MessageCodes;
+  EXPECT_EQ(w->ServerDbKind, 0);
+  EXPECT_THAT(Texts(), IsEmpty()) << "nothing is shown";
+}
+
+TEST_F(BaseOptTest, DatePickerServesTheScheduleDates) {
+  manager->lookup->pickedDay = "20240506";
+  TfrmOptTest* w = ShownWindow();
+  PressPeriod(w);
+  for (toolkit::MaskEdit* date : {w->meStartDate, w->meEndDate}) {
+    w->HandleLookupKey(toolkit::VK_F2, date);
+    EXPECT_EQ(date->Text(), "2024/05/06") << date->Name();
+  }
+  manager->lookup->pickedDay = "";
+  w->meStartDate->SetText("2024/05/01");
+  w->HandleLookupKey(toolkit::VK_F2, w->meStartDate);
+  EXPECT_EQ(w->meStartDate->Text(), "2024/05/01") << "nothing picked: the date stays";
+}
+
+TEST_F(BaseOptTest, CancelClosesWithStatusTwo) {
+  TfrmOptTest* w = ShownWindow();
+  QPointer<TfrmOptTest> alive(w);
+  w->btnCancel->Click();
+  EXPECT_EQ(w->JobStatus, 2);
+  toolkit::ProcessMessages();
+  EXPECT_TRUE(alive.isNull()) << "the window went";
+}
+
+TEST_F(BaseOptTest, SaveButtonAsksForTheNameAndSaves) {
+  toolkit::ScriptedModalRunner modal;
+  TfrmOptTest* w = ShownWindow();
+  w->me01->SetText("2024/05/17");
+  // Cancel: nothing saved, the list not loaded again.
+  const int loads = jobServer->CountOf("LoadTable");
+  w->btnInsertClick(w->FindComponent("btnInsert"));
+  EXPECT_EQ(jobServer->CountOf("InsertConTable"), 0);
+  EXPECT_EQ(jobServer->CountOf("LoadTable"), loads);
+  // A name: saved with the window's scheme paths, the list loaded again.
+  modal.Then([](toolkit::Form& form) {
+    toolkit::SetStrPropOf(form.FindComponent("edConName"), "Text", "Mine");
+    return toolkit::mrOk;
+  });
+  w->btnInsertClick(w->FindComponent("btnInsert"));
+  const auto saves = jobServer->CallsOf("InsertConTable");
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0].args[0][0], Variant("Mine"));
+  EXPECT_EQ(saves[0].args[0][4], Variant(w->SchemePaths));
+  EXPECT_EQ(jobServer->CountOf("LoadTable"), loads + 1);
+  EXPECT_EQ(modal.Shown(), (std::vector<std::string>{"TfrmGeneCondition", "TfrmGeneCondition"}));
 }
 
 }  // namespace

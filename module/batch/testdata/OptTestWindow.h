@@ -45,6 +45,7 @@ using automation::Variant;
 struct WindowShape {
   bool strayPanel = false;     // spOther: a date range that is no option
   bool noDateOptions = false;  // only the system date fields (no rules)
+  bool bareFirstPage = false;  // the options are not placed on any page (nothing to store)
 };
 
 class TfrmOptTest : public TfrmBaseOpt {
@@ -59,7 +60,7 @@ class TfrmOptTest : public TfrmBaseOpt {
     auto place = [&](toolkit::Control* c, const char* name, int left, int top, int width,
                      int height) {
       c->SetName(name);
-      c->SetParent(page);
+      if (!shape.bareFirstPage) c->SetParent(page);
       c->SetBounds(left, top, width, height);
     };
     lbl01 = new toolkit::Label(this);
@@ -69,7 +70,7 @@ class TfrmOptTest : public TfrmBaseOpt {
     place(me01, "me01", 90, 10, 100, 21);
     spDate = new TSelectPanel(this);
     spDate->SetName("spDate");
-    spDate->SetParent(page);
+    if (!shape.bareFirstPage) spDate->SetParent(page);
     spDate->SetStyle(sp_Range);
     spDate->SetCaption(Gbk("日期范围"));
     spDate->SetBounds(10, 40, 300, spDate->Height());
