@@ -273,8 +273,8 @@ TEST_F(DaemonTest, ACrashingOrHangingJobDoesNotTakeTheDaemonDown) {
   EXPECT_EQ(d.Wait(), 0);
 }
 
-// SIGTERM stops the daemon at once when it may not wait: the running job is stopped and its
-// claim given back, so the next start runs it.
+// SIGTERM stops the daemon at once when it may not wait: the running jobs (a scheduled one and
+// a client's direct run) are stopped and their claims given back, so they can run again.
 TEST_F(DaemonTest, SigtermGivesBackTheClaimsItCannotFinish) {
   Daemon d(Args("site-a"));
   const int port = d.Port();
@@ -285,10 +285,35 @@ TEST_F(DaemonTest, SigtermGivesBackTheClaimsItCannotFinish) {
   r.Values = {Variant(folder.File("done.txt")), Variant("60000")};
   const std::string no = Submit(*Connect(port), r);
   ASSERT_TRUE(WaitForFile(folder.File("done.txt.started"))) << d.Log();
+  // A client's direct run of a job that sleeps as well.
+  auto client = Connect(port);
+  TRequestSpec direct = r;
+  direct.Values = {Variant(folder.File("direct.txt")), Variant("60000")};
+  const std::string registered =
+      client->AppServer().Call("Request1", {MakeRequest(direct), Variant("PC01")}).AsAnsi();
+  std::thread exec([&] {
+    std::vector<Variant> args = {Variant(registered),
+                                 Variant("SLEEPJOB"),
+                                 Variant(""),
+                                 Variant("DEMO"),
+                                 Variant("796"),
+                                 Variant("SLEEPJOBS.Class1"),
+                                 Variant("B"),
+                                 Variant("QRNSYS"),
+                                 MakeRequest(direct)[2],
+                                 Variant(1),
+                                 Variant(registered.substr(0, 8) + "0001"),
+                                 Variant(3)};
+    EXPECT_THROW(client->AppServer().Call("ExecSvrDLL", args, {}), automation::Error);
+  });
+  ASSERT_TRUE(WaitForFile(folder.File("direct.txt.started"))) << d.Log();
   const auto start = Clock::now();
   d.Kill(SIGTERM);
   EXPECT_EQ(d.Wait(), 0) << d.Log();
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  exec.join();
+  EXPECT_EQ(JobStore(settings.Store).FindJob(registered)->State, JobState::Registered);
+  EXPECT_EQ(JobStore(settings.Store).Runs(registered).at(0).Status, RunStatus::Interrupted);
   const std::optional<TJob> job = JobStore(settings.Store).FindJob(no);
   EXPECT_EQ(job->State, JobState::Waiting);
   const std::vector<TRun> runs = JobStore(settings.Store).Runs(no);

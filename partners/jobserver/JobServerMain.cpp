@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "JobRequest.h"
 #include "JobRunner.h"
@@ -237,9 +240,11 @@ int main(int argc, char** argv) {
     Log(std::string("Interrupted runs cannot be recovered: ") + e.what());
     return 1;
   }
+  // Runs that clients ask for with ExecSvrDLL are stopped once the stop wait is over.
+  std::atomic<bool> stopRuns{false};
   automation::RegisterClass(kReportCounterClass, [&] {
     return std::make_shared<TdmReportCounter>(
-        s, context.Clock, [&scheduler] { scheduler.Wake(); }, context.Run, Log);
+        s, context.Clock, [&scheduler] { scheduler.Wake(); }, context.Run, Log, &stopRuns);
   });
   net::ServerOptions options;
   options.classNames = {kReportCounterClass};
@@ -260,8 +265,18 @@ int main(int argc, char** argv) {
   while (sigwait(&stopSignals, &sig) != 0) {
   }
   Log(std::string("Stopping on ") + (sig == SIGTERM ? "SIGTERM" : "SIGINT"));
+  std::atomic<bool> stopped{false};
+  std::thread grace([&] {
+    const auto end = std::chrono::steady_clock::now() +
+                     std::chrono::milliseconds(static_cast<long long>(s.StopWait * 1000));
+    while (!stopped && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    stopRuns = true;
+  });
   server.Stop();
   scheduler.Stop(s.StopWait);
+  stopped = true;
+  grace.join();
   automation::UnregisterClass(kReportCounterClass);
   Log("Stopped");
   return 0;

@@ -52,8 +52,9 @@ Variant Ansi(const Variant& value) {
 }  // namespace
 
 TdmReportCounter::TdmReportCounter(TJobServerSettings settings, TClock clock,
-                                   std::function<void()> jobAccepted, TRunFunction run, TLog log)
-    : jobAccepted_(std::move(jobAccepted)) {
+                                   std::function<void()> jobAccepted, TRunFunction run, TLog log,
+                                   const std::atomic<bool>* stop)
+    : jobAccepted_(std::move(jobAccepted)), stop_(stop) {
   context_.Settings = std::move(settings);
   context_.Clock = clock ? std::move(clock) : [] { return automation::Now(); };
   context_.Run = run ? std::move(run) : TRunFunction(RunJobInChild);
@@ -291,7 +292,7 @@ Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
     a[0] = SameKind(a[0], run.JobNo);
     const TJobRunOutcome outcome =
         RunClaimedJob(store, *claim, *job, FindJobLibrary(context_.Settings.WorkDLLPaths, program),
-                      JobRunArray(run), {}, context_, nullptr);
+                      JobRunArray(run), {}, context_, stop_);
     if (!outcome.Succeeded) throw automation::Error(outcome.Message);
     return Variant(outcome.Message);
   } catch (const std::exception& e) {

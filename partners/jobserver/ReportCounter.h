@@ -30,6 +30,7 @@
 // object keeps its own. Nothing is accepted before it is committed to the store.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,9 +45,11 @@ inline constexpr const char* kReportCounterClass = "ReportCounterS.dmReportCount
 
 class TdmReportCounter : public automation::DispatchTable {
  public:
-  // `jobAccepted` is told of every job queued (the daemon wakes its scheduler).
+  // `jobAccepted` is told of every job queued (the daemon wakes its scheduler); a run that
+  // ExecSvrDLL makes is stopped (and its claim given back) once `stop` becomes true.
   TdmReportCounter(TJobServerSettings settings, TClock clock = {},
-                   std::function<void()> jobAccepted = {}, TRunFunction run = {}, TLog log = {});
+                   std::function<void()> jobAccepted = {}, TRunFunction run = {}, TLog log = {},
+                   const std::atomic<bool>* stop = nullptr);
   ~TdmReportCounter() override;
 
   // The store of this client, opened on first use.
@@ -68,6 +71,7 @@ class TdmReportCounter : public automation::DispatchTable {
 
   TRunContext context_;
   std::function<void()> jobAccepted_;
+  const std::atomic<bool>* stop_ = nullptr;
   std::unique_ptr<JobStore> store_;
   std::string lastError_;
   std::string loadedUser_, loadedProgram_;
