@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -127,10 +128,14 @@ class LoopbackServer {
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("cannot bind a loopback port");
     // The socket listens from here on; requests wait in its queue until the loop takes them.
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    thread_ = std::thread([this] {
+      server_.listen_after_bind();
+      stopped_ = true;
+    });
   }
   ~LoopbackServer() {
-    while (!server_.is_running()) std::this_thread::yield();
+    // stop() acts only on a running loop: wait until it runs (or ended on an error).
+    while (!server_.is_running() && !stopped_) std::this_thread::yield();
     server_.stop();
     thread_.join();
   }
@@ -161,6 +166,7 @@ class LoopbackServer {
  private:
   httplib::Server server_;
   int port_ = 0;
+  std::atomic<bool> stopped_{false};
   std::thread thread_;
 };
 
