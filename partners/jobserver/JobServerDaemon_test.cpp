@@ -322,7 +322,7 @@ TEST_F(DaemonTest, SigtermGivesBackTheClaimsItCannotFinish) {
   EXPECT_EQ(runs[0].Message, "The run was stopped because the job server is stopping");
 }
 
-TEST_F(DaemonTest, HelpPrintsTheSettingsAndBadOptionsAreRefused) {
+TEST_F(DaemonTest, HelpPrintsTheSettingsGrantStoresRightsAndBadOptionsAreRefused) {
   const std::string command =
       std::string(QZLB27_JOBSERVER_EXE) + " --help --port 7000 --workers 4 --time-limit=90 2>&1";
   FILE* out = popen(command.c_str(), "r");
@@ -334,6 +334,14 @@ TEST_F(DaemonTest, HelpPrintsTheSettingsAndBadOptionsAreRefused) {
   for (const char* line : {"Usage: qzlb27-jobserver", "  port           7000\n",
                            "  workers        4\n", "  time-limit     90 s\n", "--store TEXT"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+  Daemon grant({"--store", settings.Store, "--grant", "796,QZLB27,YYYYYYYN,MA001 IN,A,B"});
+  EXPECT_EQ(grant.Wait(), 0) << grant.Log();
+  const std::optional<TRights> rights = JobStore(settings.Store).FindRights("796", "QZLB27");
+  ASSERT_TRUE(rights.has_value());
+  EXPECT_EQ(rights->Rights, "YYYYYYYN");
+  EXPECT_EQ(rights->BaseLimit, "MA001 IN");
+  EXPECT_EQ(rights->LimitParams, (std::vector<std::string>{"A", "B"}));
 
   Daemon bad({"--workers", "none"});
   EXPECT_EQ(bad.Wait(), 2);

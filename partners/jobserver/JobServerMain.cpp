@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && std::strcmp(argv[1], "--run-job") == 0) return RunJobChildMain();
 
   TJobServerSettings s = ReadJobServerSettings();
-  bool help = false, workDirsGiven = false, portGiven = false;
+  bool help = false, workDirsGiven = false;
   std::string grant;
   for (int i = 1; i < argc; ++i) {
     std::string option = argv[i], value;
@@ -154,7 +154,6 @@ int main(int argc, char** argv) {
     } else if (option == "--port") {
       if (!needNumber() || number > 65535) return 2;
       s.Port = static_cast<int>(number);
-      portGiven = true;
     } else if (option == "--store") {
       s.Store = StoreConnectionString(value, "./");
     } else if (option == "--erp-database") {
@@ -192,7 +191,6 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  (void)portGiven;
   if (s.Address.empty()) s.Address = "0.0.0.0";
   if (s.Name.empty()) s.Name = HostName() + ":" + std::to_string(s.Port);
   if (help) {
