@@ -3,13 +3,16 @@
 // They are saved under build/pictures/ to be looked at.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "batch/BaseOpt.h"
 #include "localisation/testdata/TestInstallation.h"
 #include "os/CodePage.h"
 #include "testdata/OptTestWindow.h"
 #include "toolkit/WindowPicture.h"
+#include "xml/Document.h"
 
 namespace {
 
@@ -37,6 +40,11 @@ TEST_P(PictureTest, SystemAndPeriodicPages) {
   CopyDemoPacks(installation);
   TfrmOptTest* w = ShownWindow();
   ASSERT_EQ(w->UiCodePage(), ui);
+  // A caption of the window's own pack in each language.
+  const std::string queue = ui == "950"   ? os::WideToAnsi(u"放入工作佇列", os::CP_BIG5)
+                            : ui == "437" ? std::string("Put into the job queue")
+                                          : Gbk("放入工作队列");
+  EXPECT_EQ(w->rdoQueue->Caption(), queue);
   const std::string folder = PictureFolder() + "TfrmBaseOpt-" + language + "-";
 
   w->pgOption->SetActivePage(w->tsOption2);
@@ -80,5 +88,46 @@ TEST_P(PictureTest, SystemAndPeriodicPages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PictureTest, ::testing::Values("936", "950", "437"));
+
+// The component names of a pack.
+std::set<std::string> PackComponents(const std::string& language) {
+  const xml::Document pack = xml::Document::ParseFile(
+      std::string(QZLB27_SOURCE_DIR) + "/data/MultiLanguage/" + language + "/TfrmBaseOpt.Lng");
+  std::set<std::string> names;
+  for (const xml::Node& element : pack.SelectNodes("/*/Components/*")) names.insert(element.Name());
+  return names;
+}
+
+TEST_F(BaseOptTest, PacksOfEveryLanguageNameTheWindowsComponents) {
+  TfrmOptTest* w = NewWindow();
+  const std::set<std::string> names = PackComponents("CHS");
+  EXPECT_GT(names.size(), 50u);
+  EXPECT_EQ(PackComponents("CHT"), names);
+  EXPECT_EQ(PackComponents("ENG"), names);
+  for (const std::string& name : names) EXPECT_NE(w->FindComponent(name), nullptr) << name;
+}
+
+TEST_F(BaseOptTest, ChineseTextsSurviveTraditionalAndBack) {
+  TestInstallation installation("950");
+  TfrmOptTest* w = NewWindow();
+  const TCodeConverter& converter = *w->QrConverter();
+  std::vector<std::string> texts;
+  for (toolkit::Component* c : w->ComponentList()) {
+    for (const char* property : {"Caption", "Hint"}) {
+      if (toolkit::HasProperty(c, property)) texts.push_back(toolkit::GetStrPropOf(c, property));
+    }
+    if (auto* list = dynamic_cast<toolkit::ComboBox*>(c)) {
+      for (int i = 0; i < list->Items()->Count(); ++i) texts.push_back(list->Items()->At(i));
+    }
+  }
+  int chinese = 0;
+  for (const std::string& text : texts) {
+    if (std::none_of(text.begin(), text.end(), [](char ch) { return ch & 0x80; })) continue;
+    ++chinese;
+    EXPECT_EQ(converter.Big5ToGbText(converter.GbToBig5Text(text)), text)
+        << os::WideToUtf8(os::AnsiToWide(text, os::CP_GBK));
+  }
+  EXPECT_GT(chinese, 60);
+}
 
 }  // namespace

@@ -69,6 +69,8 @@ bool IsRefusal(const std::string& jobNumber) {
 }  // namespace
 
 bool TfrmBaseOpt::FillEnvironment(Variant& Env, int Count) {
+  // The run date below travels as a date value, so no process-wide date format is set for it:
+  // the module shares no such settings with its host.
   bool result = TfrmBaseGene::FillEnvironment(Env, Count);
   const bool periodic = PeriodicOn();
   if (periodic) {
