@@ -1,0 +1,150 @@
+// The built plug-in QZLB27C.so as a host meets it: loaded by name, its one export looked up by
+// name, InitModule creating the module's own window (TfrmQzlb27) against partners that answer
+// at once; and nothing but GetController in its table of exported symbols.
+#include <elf.h>
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "automation/ClassRegistry.h"
+#include "automation/DynamicLibrary.h"
+#include "framework/testdata/ScriptedPartners.h"
+#include "qzlb27/Controller.h"
+#include "toolkit/Component.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Properties.h"
+
+namespace {
+
+using automation::VarArrayOf;
+using automation::Variant;
+
+// The names of the symbols a shared library defines in its dynamic symbol table.
+std::vector<std::string> ExportedSymbols(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                std::istreambuf_iterator<char>());
+  std::vector<std::string> names;
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
+  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(bytes.data());
+  if (std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||
+      header->e_ident[EI_CLASS] != ELFCLASS64 ||
+      header->e_shoff + header->e_shnum * sizeof(Elf64_Shdr) > bytes.size()) {
+    return names;
+  }
+  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(bytes.data() + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (sections[i].sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr& strings = sections[sections[i].sh_link];
+    const auto* symbols = reinterpret_cast<const Elf64_Sym*>(bytes.data() + sections[i].sh_offset);
+    const size_t count = sections[i].sh_size / sizeof(Elf64_Sym);
+    for (size_t s = 1; s < count; ++s) {
+      const unsigned bind = ELF64_ST_BIND(symbols[s].st_info);
+      if (symbols[s].st_shndx == SHN_UNDEF || (bind != STB_GLOBAL && bind != STB_WEAK)) continue;
+      names.emplace_back(bytes.data() + strings.sh_offset + symbols[s].st_name);
+    }
+  }
+  return names;
+}
+
+TEST(Qzlb27Plugin, ExportsGetControllerAlone) {
+  EXPECT_EQ(ExportedSymbols(QZLB27_PLUGIN), std::vector<std::string>{"GetController"});
+}
+
+// The job server of the window's initialisation: rights, database kind and an empty scheme list.
+class StartJobServer : public scripted::Recorder {
+ public:
+  StartJobServer() {
+    Method("GetPower", [](automation::CallArgs) {
+      return VarArrayOf({true, "QRNSYS,796,QZLB27,YYYYYYYY", "796", "QZLB27", "", VarArrayOf({0})});
+    });
+    Method("SQLType", [](automation::CallArgs) { return Variant(0); });
+    Method("LoadTable", [](automation::CallArgs) { return Variant(); });
+    Method("AS_GetRecords", [](automation::CallArgs) { return Variant(); });
+  }
+};
+
+void Listen(void* data, std::int32_t code, TDLLBaseController* /*sender*/) {
+  static_cast<std::vector<std::int32_t>*>(data)->push_back(code);
+}
+
+// A failed step of the host's road: its message on stderr, a code of its own.
+int Fail(int code, const std::string& what) {
+  std::fprintf(stderr, "step %d: %s\n", code, what.c_str());
+  return code;
+}
+
+// The module window among the top-level windows, or null.
+QWidget* ModuleWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (std::strcmp(w->metaObject()->className(), "TfrmQzlb27") == 0) return w;
+  }
+  return nullptr;
+}
+
+// One host's road with the real plug-in, in a process where nothing else has loaded it.
+int HostRoad() {
+  scripted::ClientInstallation client{"127.0.0.1", 211};
+  automation::RegisterClass("ReportCounterS.dmReportCounter",
+                            [] { return std::make_shared<StartJobServer>(); });
+  toolkit::ScriptedDialogRunner dialogs;
+  auto library = automation::DynamicLibrary::Load(QZLB27_PLUGIN);
+  auto* entry = library->EntryAs<TDLLBaseController*()>(qzlb27::GetControllerEntry);
+  if (entry == nullptr) return Fail(1, "no GetController");
+  auto manager = std::make_shared<scripted::Manager>();
+  manager->validator->answers["ADMMB/01"] = VarArrayOf({"Purchase returns", "", "", "", "Y"});
+  manager->counter->sysInfo = {{"QRN002", "Test company"}, {"Sys001", "1"}, {"Sys002", "/"}};
+  std::vector<std::int32_t> heard;
+  std::unique_ptr<TDLLBaseController> controller(entry());
+  controller->Manager = Variant(manager);
+  controller->OnHostEvent = {&Listen, &heard};
+
+  if (controller->InitModule(VarArrayOf({"796", "DEMO", "QRNSYS", 0, Variant()})) != 0) {
+    std::string texts;
+    for (const auto& d : dialogs.Shown()) texts += d.Text + " | ";
+    return Fail(2, "InitModule failed: " + texts);
+  }
+  if (heard != std::vector<std::int32_t>{qzlb27::EventCreated}) return Fail(3, "no 0x100");
+  QWidget* window = ModuleWindow();
+  if (window == nullptr) return Fail(4, "InitModule made no TfrmQzlb27");
+  for (const char* base : {"TfrmBaseBatch", "TfrmBaseOpt", "TfrmBaseGene"}) {
+    if (!window->inherits(base)) return Fail(5, std::string("the window is no ") + base);
+  }
+  toolkit::Component* form = toolkit::ComponentOf(window);
+  toolkit::Component* me01 = form != nullptr ? form->FindComponent("me01") : nullptr;
+  if (me01 == nullptr) return Fail(6, "the window has no me01");
+  if (toolkit::GetStrPropOf(me01, "EditMask") != "!aaaa-aaaaaaaaaaa;0; ") {
+    return Fail(7, "me01's mask is " + toolkit::GetStrPropOf(me01, "EditMask"));
+  }
+  Variant info;
+  if (controller->GetLoginInfo(info) != 0 ||
+      !(info == VarArrayOf({"796", "DEMO", "QZLB27", "Purchase returns"}))) {
+    return Fail(8, "login information " + automation::VarToStr(info[2]));
+  }
+  controller->SetWindowVisible(-1);
+  if (controller->IsWindowVisible() != -1) return Fail(9, "not shown");
+  controller.reset();  // the open window goes with its controller
+  if (heard != std::vector<std::int32_t>{0x100, 0x110, 0x120, 0x130}) return Fail(10, "events");
+  if (ModuleWindow() != nullptr) return Fail(11, "the window stayed");
+  if (!dialogs.Shown().empty()) return Fail(12, "a dialog: " + dialogs.Shown()[0].Text);
+  library->Pin();
+  automation::UnregisterClass("ReportCounterS.dmReportCounter");
+  return 0;
+}
+
+TEST(Qzlb27Plugin, LoadedByNameInitModuleCreatesTheModuleWindow) {
+  // A process of its own: the controller tests load a plug-in build of the same name.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(HostRoad()), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
