@@ -122,6 +122,9 @@ class EllipsisEditor : public QWidget {
   QToolButton* button;
 };
 
+// The grid whose rows or columns are being rebuilt: it opens no editor meanwhile.
+thread_local DrawGrid* restructuring = nullptr;
+
 }  // namespace
 
 class GridDelegate : public QStyledItemDelegate {
@@ -261,6 +264,9 @@ DrawGrid::DrawGrid(Component* owner) : QTableView(nullptr), WinControl(this, own
   horizontalHeader()->setSectionsClickable(false);
   verticalHeader()->setSectionsClickable(false);
   FeedEventsFrom(viewport());
+  // Moves without a button reach OnMouseMove too, as on the desktop (a grid sets its hint per
+  // cell from them).
+  viewport()->setMouseTracking(true);
   FeedEventsFrom(horizontalHeader());
   FeedEventsFrom(verticalHeader());
   QObject::connect(horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -412,6 +418,7 @@ void DrawGrid::ShowCurrent() {
 }
 
 void DrawGrid::OpenEditorIfWanted() {
+  if (restructuring == this) return;
   if ((options_ & goEditing) && (options_ & goAlwaysShowEditor) && !(options_ & goRowSelect) &&
       hasFocus()) {
     edit(currentIndex());
@@ -523,10 +530,22 @@ void DrawGrid::CellChanged(int col, int row) {
 }
 
 void DrawGrid::StructureChanged() {
+  // A cell editor goes with the model's reset. The focus it holds goes to the grid first (moving
+  // between the grid and its editor stays in the control): a focused editor that disappeared
+  // would hand the focus to the next control of the window. The editor opens again afterwards.
+  QWidget* focus = QApplication::focusWidget();
+  const bool editorFocused = focus != nullptr && focus != this && isAncestorOf(focus);
+  DrawGrid* const outer = restructuring;
+  if (editorFocused) {
+    restructuring = this;
+    setFocus(Qt::OtherFocusReason);
+  }
   GridSizeChanged();
   model_->Reset();
   ApplySizes();
   ShowCurrent();
+  restructuring = outer;
+  if (editorFocused) OpenEditorIfWanted();
 }
 
 void DrawGrid::ApplySizes() {

@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
 
+#include "toolkit/Button.h"
 #include "toolkit/Form.h"
 #include "toolkit/Properties.h"
 
@@ -41,6 +43,10 @@ class GridWindow : public Form {
     log.push_back("button " + std::to_string(grid->Col()) + "," + std::to_string(grid->Row()));
     grid->SetCells(grid->Col(), grid->Row(), "DS");
   }
+  void Move(Component*, ShiftState, int x, int y) {
+    log.push_back("move " + std::to_string(x) + "," + std::to_string(y));
+  }
+  void GridExit(Component*) { log.push_back("exit"); }
   void SelectCell(Component*, int col, int row, bool& can) {
     log.push_back("select " + std::to_string(col) + "," + std::to_string(row));
     can = col != 3;
@@ -63,7 +69,9 @@ class GridWindow : public Form {
 const auto published = Publish<GridWindow>()
                            .Handler("SetText", &GridWindow::SetText)
                            .Handler("ButtonClick", &GridWindow::ButtonClick)
-                           .Handler("SelectCell", &GridWindow::SelectCell);
+                           .Handler("SelectCell", &GridWindow::SelectCell)
+                           .Handler("Move", &GridWindow::Move)
+                           .Handler("GridExit", &GridWindow::GridExit);
 
 TEST(StringGridTest, CountsAndFixedRowsByName) {
   GridWindow window(nullptr);
@@ -205,6 +213,45 @@ TEST(StringGridTest, MouseToCellFindsHeadersToo) {
   EXPECT_EQ(row, 0);
   EXPECT_FALSE(grid->MouseToCell(510, 140, col, row));
   EXPECT_EQ(col, -1);
+}
+
+TEST(StringGridTest, PlainMouseMovesReachOnMouseMove) {
+  GridWindow window(nullptr);
+  window.Show();
+  StringGrid* grid = window.grid;
+  SetMethodPropOf(grid, "OnMouseMove", FindMethod(&window, "Move"));
+  ASSERT_TRUE(grid->viewport()->hasMouseTracking());
+  const QPoint at = grid->visualRect(window.Index(2, 1)).center();
+  QTest::mouseMove(grid->viewport(), at);
+  const QPoint inGrid = grid->viewport()->mapTo(grid, at);
+  EXPECT_EQ(window.log.back(),
+            "move " + std::to_string(inGrid.x()) + "," + std::to_string(inGrid.y()));
+}
+
+TEST(StringGridTest, RowsAddedOrRemovedWhileEditingKeepTheFocusAndTheEditor) {
+  GridWindow window(nullptr);
+  StringGrid* grid = window.grid;
+  grid->SetOptions(grid->Options() | DrawGrid::goAlwaysShowEditor);
+  SetMethodPropOf(grid, "OnExit", FindMethod(&window, "GridExit"));
+  // A control after the grid, where a lost focus would go.
+  auto* button = new Button(&window);
+  button->SetParent(&window);
+  button->SetBounds(10, 200, 75, 25);
+  window.ShowActive();
+  ProcessMessages();
+  ASSERT_TRUE(grid->EditorMode());
+  ASSERT_NE(QApplication::focusWidget(), grid) << "the editor has the focus";
+  grid->SetRowCount(grid->RowCount() + 1);
+  grid->SetRow(grid->RowCount() - 1);
+  EXPECT_TRUE(grid->EditorMode());
+  EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+  grid->DeleteRow(1);
+  EXPECT_TRUE(grid->EditorMode());
+  EXPECT_TRUE(grid->isAncestorOf(QApplication::focusWidget()));
+  QTest::keyClicks(QApplication::focusWidget(), "DS");
+  EXPECT_EQ(grid->Cells(grid->Col(), grid->Row()), "DS");
+  EXPECT_EQ(std::count(window.log.begin(), window.log.end(), "exit"), 0)
+      << "the grid was never left";
 }
 
 }  // namespace
