@@ -156,6 +156,12 @@ void TfrmQzlb27::WndProc(toolkit::Message& Message) {
   TfrmBaseBatch::WndProc(Message);
 }
 
+void TfrmQzlb27::FormShow(Component* Sender) {
+  TfrmBaseBatch::FormShow(Sender);
+  if (lbl01 != nullptr) lbl01->AlignToControl();
+  if (F2Button2 != nullptr) F2Button2->AlignToControl();
+}
+
 void TfrmQzlb27::me01Exit(Component* /*Sender*/) {
   CheckReturnDoc();
 }

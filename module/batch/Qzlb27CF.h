@@ -64,6 +64,9 @@ class TfrmQzlb27 : public TfrmBaseBatch {
   void LookupReturnDoc();
 
   // ---- Published handlers ----
+  // The option window's, then lbl01 and F2Button2 placed again beside me01 (the language pack
+  // may have moved me01, and the caption in the interface code page changed its width).
+  void FormShow(toolkit::Component* Sender) override;
   void me01Exit(toolkit::Component* Sender);
 
   // ---- Components (bound by name after loading) ----
