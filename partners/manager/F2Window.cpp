@@ -1,0 +1,108 @@
+// F2Window: the lookup window, the calendar and the phrases, run for the module.
+#include "F2Window.h"
+
+#include "InputDay.h"
+#include "LookupWindow.h"
+#include "toolkit/Properties.h"
+
+namespace workcenter {
+
+using automation::CallArgs;
+using automation::Variant;
+
+namespace {
+
+// Element `index` of an argument array, unassigned when it has none there.
+Variant ArgAt(const Variant& args, int index) {
+  if (!args.IsArray() || args.Array().DimCount() != 1) return Variant();
+  const int at = args.Array().LowBound() + index;
+  if (at > args.Array().HighBound()) return Variant();
+  return args.Array().At(at);
+}
+
+int IntegerOf(const Variant& value, int fallback) {
+  try {
+    return value.IsEmpty() || value.IsNull() ? fallback : value.AsInteger();
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
+bool BooleanOf(const Variant& value) {
+  try {
+    return !value.IsEmpty() && !value.IsNull() && value.AsBoolean();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Places the window over the caller's window (the handle it gave), else in the middle of the
+// screen as its description says.
+void PlaceOver(toolkit::Form& window, int handle) {
+  auto* caller = dynamic_cast<toolkit::Form*>(toolkit::FindControl(handle));
+  if (caller == nullptr || !caller->Visible()) return;
+  window.SetPosition(toolkit::Form::poDesigned);
+  window.SetBounds(caller->Left() + (caller->Width() - window.Width()) / 2,
+                   caller->Top() + (caller->Height() - window.Height()) / 2, window.Width(),
+                   window.Height());
+}
+
+// Runs the lookup window on a definition's rows; the chosen rows, unassigned after Cancel.
+Variant RunLookup(TWorkCenterData& data, const TQueryDefinition& query, const Variant& params,
+                  bool multiple, const std::string& filter, int handle) {
+  TQueryRows rows = data.RunQuery(query, params);
+  std::unique_ptr<TfrmF2Lookup, toolkit::FreeDeleter> window(
+      toolkit::CreateForm<TfrmF2Lookup>(nullptr));
+  data.ApplyLanguagePack(*window);
+  if (!query.Title.empty()) window->SetCaption(query.Title);
+  window->SetRows(query.Captions, std::move(rows.Rows), multiple);
+  if (!filter.empty()) window->SetFilter(filter);
+  PlaceOver(*window, handle);
+  if (window->ShowModal() != toolkit::mrOk) return Variant();
+  return window->ChosenValues();
+}
+
+}  // namespace
+
+TF2WindowService::TF2WindowService(TWorkCenterDataPtr data) : data_(std::move(data)) {
+  DefineMethod("F2GetData", [this](CallArgs a) { return F2GetData(a); });
+  DefineMethod("ShowInputDay", [this](CallArgs a) { return ShowInputDay(a); });
+  DefineMethod("GetPhrase", [this](CallArgs a) { return GetPhrase(a); });
+}
+
+Variant TF2WindowService::F2GetData(CallArgs a) {
+  const Variant& args = a[0];
+  const std::string table = automation::VarToStr(ArgAt(args, 0));
+  const std::string key = automation::VarToStr(ArgAt(args, 1));
+  const std::optional<TQueryDefinition> query = data_->FindQuery(table, key);
+  if (!query) throw automation::Error("No query definition for " + table + " " + key);
+  const bool multiple = IntegerOf(ArgAt(args, 8), 1) != 1;
+  return RunLookup(*data_, *query, ArgAt(args, 2), multiple, automation::VarToStr(ArgAt(args, 4)),
+                   IntegerOf(ArgAt(args, 7), 0));
+}
+
+Variant TF2WindowService::ShowInputDay(CallArgs a) {
+  const Variant& args = a[0];
+  std::unique_ptr<TfrmInputDay, toolkit::FreeDeleter> window(
+      toolkit::CreateForm<TfrmInputDay>(nullptr));
+  data_->ApplyLanguagePack(*window);
+  window->SetRocYears(BooleanOf(ArgAt(args, 0)));
+  window->SetDateText(automation::VarToStr(ArgAt(args, 1)));
+  if (window->ShowModal() != toolkit::mrOk) return Variant(std::string());
+  return Variant(window->DateText());
+}
+
+Variant TF2WindowService::GetPhrase(CallArgs a) {
+  const std::string user = automation::VarToStr(a[0]);
+  const int handle = a.Count() > 2 ? IntegerOf(a[2], 0) : 0;
+  const std::optional<TQueryDefinition> query = data_->FindQuery("QRNPH", "01");
+  if (!query) return Variant(std::string());
+  const Variant chosen =
+      RunLookup(*data_, *query, automation::VarArrayOf({Variant(user)}), false, {}, handle);
+  if (!chosen.IsArray()) return Variant(std::string());
+  const Variant& row = chosen.Array().At(chosen.Array().LowBound());
+  if (!row.IsArray() || row.Array().ElementCount() == 0) return Variant(std::string());
+  return Variant(automation::VarToStr(row.Array().At(row.Array().LowBound())));
+}
+
+}  // namespace workcenter
