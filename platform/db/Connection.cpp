@@ -6,6 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -42,8 +43,15 @@ std::string UpperAscii(std::string_view s) {
   return out;
 }
 
+char UpperChar(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return UpperAscii(a) == UpperAscii(b);
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
+  return true;
 }
 
 // The segments of a connection string as written (a value in braces may hold ";").
@@ -115,9 +123,11 @@ std::string SqliteConnectionString(std::string_view file) {
 namespace detail {
 
 struct PreparedText {
-  QString driverSql;               // rewritten, positional
-  std::vector<std::string> names;  // one per "?"
+  QString driverSql;               // rewritten, parameters named as written
+  std::vector<std::string> names;  // the parameters in order of appearance
 };
+
+struct StatementImpl;
 
 struct ConnectionImpl {
   QString name;
@@ -130,16 +140,11 @@ struct ConnectionImpl {
   std::map<std::string, std::string> attached;  // upper-case name -> schema
   bool inTransaction = false;
   std::unordered_map<std::string, PreparedText> prepared;
+  // Statements Execute and QueryValue ran, kept prepared for the next call with the same text
+  // (most recent first); they hold no reference to this object while they wait.
+  std::vector<std::pair<std::string, std::unique_ptr<StatementImpl>>> idle;
 
-  ~ConnectionImpl() {
-    const QString connectionName = name;
-    if (database.isOpen()) {
-      if (inTransaction) database.rollback();
-      database.close();
-    }
-    database = QSqlDatabase();
-    QSqlDatabase::removeDatabase(connectionName);
-  }
+  ~ConnectionImpl();
 
   Error DriverError(const QSqlError& error) const {
     std::string text = FromQString(error.databaseText(), codePage);
@@ -179,8 +184,11 @@ struct ConnectionImpl {
     std::string text(utf8.constData(), static_cast<size_t>(utf8.size()));
     if (dialect == Dialect::SQLite)
       text = RewriteForSqlite(text, [this](std::string_view db) { return Schema(db); });
+    // Parameters keep their names: Qt binds them by name (and makes them positional itself for a
+    // driver that has no names).
     PreparedText result;
-    result.driverSql = Q(ToPositionalParameters(text, result.names));
+    ToPositionalParameters(text, result.names);
+    result.driverSql = Q(text);
     // Callers building statements with values in them would fill the cache without end.
     if (prepared.size() >= 256) prepared.clear();
     return prepared.emplace(std::move(key), std::move(result)).first->second;
@@ -190,10 +198,14 @@ struct ConnectionImpl {
 struct StatementImpl {
   std::shared_ptr<ConnectionImpl> connection;
   QSqlQuery query;
-  std::vector<std::string> positional;  // parameter name per "?"
-  std::vector<std::string> names;       // each once, as first written
-  std::vector<int> slotOf;              // for each "?" the index into names/values
+  std::vector<std::string> names;  // each once (ignoring case), as first written
+  // Per name: its placeholders as the driver knows them, ":NAME" in every spelling written.
+  std::vector<std::vector<QString>> placeholders;
   std::vector<automation::Variant> values;
+  // The last value bound to each name as the driver took it: a loop binding the same texts again
+  // converts them once.
+  std::vector<automation::Variant> boundValues;
+  std::vector<QVariant> boundDriverValues;
   std::vector<std::string> fields;
   bool executed = false;
   bool onRow = false;
@@ -202,6 +214,9 @@ struct StatementImpl {
       : connection(std::move(c)), query(connection->database) {}
 
   int NameIndex(std::string_view name) const {
+    // Callers mostly write a name as the statement does.
+    for (size_t i = 0; i < names.size(); ++i)
+      if (names[i] == name) return static_cast<int>(i);
     for (size_t i = 0; i < names.size(); ++i)
       if (EqualsNoCase(names[i], name)) return static_cast<int>(i);
     return -1;
@@ -223,6 +238,17 @@ struct StatementImpl {
     return index;
   }
 };
+
+ConnectionImpl::~ConnectionImpl() {
+  idle.clear();  // their queries go before the connection
+  const QString connectionName = name;
+  if (database.isOpen()) {
+    if (inTransaction) database.rollback();
+    database.close();
+  }
+  database = QSqlDatabase();
+  QSqlDatabase::removeDatabase(connectionName);
+}
 
 }  // namespace detail
 
@@ -318,14 +344,17 @@ int Connection::CodePage() const {
 Statement Connection::Prepare(std::string_view sql) {
   auto impl = std::make_unique<detail::StatementImpl>(impl_);
   const detail::PreparedText& text = impl_->Prepared(sql);
-  impl->positional = text.names;
-  for (const std::string& name : impl->positional) {
+  for (const std::string& name : text.names) {
     int index = impl->NameIndex(name);
     if (index < 0) {
       index = static_cast<int>(impl->names.size());
       impl->names.push_back(name);
+      impl->placeholders.emplace_back();
     }
-    impl->slotOf.push_back(index);
+    auto& spellings = impl->placeholders[static_cast<size_t>(index)];
+    const QString placeholder = QLatin1Char(':') + Q(name);
+    if (std::find(spellings.begin(), spellings.end(), placeholder) == spellings.end())
+      spellings.push_back(placeholder);
   }
   impl->values.resize(impl->names.size());
   impl->query.setForwardOnly(true);
@@ -333,10 +362,36 @@ Statement Connection::Prepare(std::string_view sql) {
   return Statement(std::move(impl));
 }
 
+Statement Connection::Reuse(std::string_view sql) {
+  auto& idle = impl_->idle;
+  for (auto it = idle.begin(); it != idle.end(); ++it) {
+    if (it->first != sql) continue;
+    std::unique_ptr<detail::StatementImpl> impl = std::move(it->second);
+    idle.erase(it);
+    impl->connection = impl_;
+    return Statement(std::move(impl));
+  }
+  return Prepare(sql);
+}
+
+void Connection::KeepIdle(std::string_view sql, Statement&& statement) {
+  std::unique_ptr<detail::StatementImpl> impl = std::move(statement.impl_);
+  impl->query.finish();  // no read lock stays behind a waiting statement
+  impl->onRow = false;
+  impl->executed = false;
+  for (auto& value : impl->values) value = automation::Variant();
+  impl->connection.reset();
+  auto& idle = impl_->idle;
+  idle.emplace(idle.begin(), std::string(sql), std::move(impl));
+  if (idle.size() > 16) idle.pop_back();
+}
+
 std::int64_t Connection::Execute(std::string_view sql, const Params& params) {
-  Statement statement = Prepare(sql);
+  Statement statement = Reuse(sql);
   for (auto& [name, value] : params) statement.Bind(name, value);
-  return statement.Execute();
+  const std::int64_t affected = statement.Execute();
+  KeepIdle(sql, std::move(statement));
+  return affected;
 }
 
 Statement Connection::Query(std::string_view sql, const Params& params) {
@@ -347,9 +402,13 @@ Statement Connection::Query(std::string_view sql, const Params& params) {
 }
 
 automation::Variant Connection::QueryValue(std::string_view sql, const Params& params) {
-  Statement statement = Query(sql, params);
-  if (!statement.Next() || statement.FieldCount() == 0) return {};
-  return statement.Value(0);
+  Statement statement = Reuse(sql);
+  for (auto& [name, value] : params) statement.Bind(name, value);
+  statement.Execute();
+  automation::Variant value;
+  if (statement.Next() && statement.FieldCount() > 0) value = statement.Value(0);
+  KeepIdle(sql, std::move(statement));
+  return value;
 }
 
 void Connection::BeginTransaction() {
@@ -399,12 +458,24 @@ const std::vector<std::string>& Statement::ParamNames() const {
   return impl_->names;
 }
 
+namespace {
+
+size_t ParameterSlot(const detail::StatementImpl& s, std::string_view name) {
+  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+  const int index = s.NameIndex(name);
+  if (index < 0) throw Error("Parameter '" + std::string(name) + "' not found");
+  return static_cast<size_t>(index);
+}
+
+}  // namespace
+
 Statement& Statement::Bind(std::string_view name, const automation::Variant& value) {
-  std::string_view bare = name;
-  if (!bare.empty() && bare.front() == ':') bare.remove_prefix(1);
-  const int index = impl_->NameIndex(bare);
-  if (index < 0) throw Error("Parameter '" + std::string(bare) + "' not found");
-  impl_->values[static_cast<size_t>(index)] = value;
+  impl_->values[ParameterSlot(*impl_, name)] = value;
+  return *this;
+}
+
+Statement& Statement::Bind(std::string_view name, automation::Variant&& value) {
+  impl_->values[ParameterSlot(*impl_, name)] = std::move(value);
   return *this;
 }
 
@@ -416,12 +487,17 @@ std::int64_t Statement::Execute() {
   auto& s = *impl_;
   const detail::ConnectionImpl& c = *s.connection;
   const bool sqliteDates = c.dialect == Dialect::SQLite;
-  for (size_t i = 0; i < s.slotOf.size(); ++i) {
-    const automation::Variant& value = s.values[static_cast<size_t>(s.slotOf[i])];
-    if (value.IsEmpty())
-      throw Error("No value given for parameter '" + s.names[static_cast<size_t>(s.slotOf[i])] +
-                  "'");
-    s.query.bindValue(static_cast<int>(i), detail::ToQVariant(value, c.codePage, sqliteDates));
+  s.boundValues.resize(s.values.size());
+  s.boundDriverValues.resize(s.values.size());
+  for (size_t slot = 0; slot < s.values.size(); ++slot) {
+    const automation::Variant& value = s.values[slot];
+    if (value.IsEmpty()) throw Error("No value given for parameter '" + s.names[slot] + "'");
+    // Qt keeps what was bound between runs: only a changed value goes to it again.
+    if (value == s.boundValues[slot]) continue;
+    s.boundDriverValues[slot] = detail::ToQVariant(value, c.codePage, sqliteDates);
+    s.boundValues[slot] = value;
+    for (const QString& placeholder : s.placeholders[slot])
+      s.query.bindValue(placeholder, s.boundDriverValues[slot]);
   }
   s.onRow = false;
   s.executed = false;

@@ -125,6 +125,9 @@ class Connection {
 
  private:
   friend class Statement;
+  // A statement of that text kept from an earlier Execute or QueryValue, or a new one; and back.
+  Statement Reuse(std::string_view sql);
+  void KeepIdle(std::string_view sql, Statement&& statement);
   std::shared_ptr<detail::ConnectionImpl> impl_;
 };
 
@@ -143,6 +146,7 @@ class Statement {
   // An 8-bit text is in the connection's code page; Variant::Null() binds SQL NULL; a date binds
   // as a date-time. Error "Parameter 'X' not found" for a name the statement lacks.
   Statement& Bind(std::string_view name, const automation::Variant& value);
+  Statement& Bind(std::string_view name, automation::Variant&& value);
   // Forgets every value bound.
   void ClearBindings();
 

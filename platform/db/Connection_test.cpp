@@ -116,6 +116,30 @@ TEST_F(ConnectionTest, NamedParametersBindByNameIgnoringCase) {
             "Parameter 'B' not found");
 }
 
+TEST_F(ConnectionTest, StatementsKeptBetweenCallsStartWithoutValues) {
+  // Execute and QueryValue keep their statements prepared for the next call of the same text.
+  const char* insert = "INSERT INTO T (K, S) VALUES (:K, :S)";
+  for (int k = 1; k <= 3; ++k) connection_->Execute(insert, {{"K", k}, {"S", "same"}});
+  EXPECT_EQ(ErrorOf([&] {
+              connection_->Execute(insert, {{"K", 4}});
+            }),
+            "No value given for parameter 'S'");
+  EXPECT_EQ(
+      connection_->QueryValue("SELECT COUNT(*) FROM T WHERE S = :S", {{"S", "same"}}).AsInteger(),
+      3);
+  // The table changes under a kept statement.
+  connection_->Execute("DROP TABLE T");
+  connection_->Execute("CREATE TABLE T (K INT, S NVARCHAR(10), X INT DEFAULT 7)");
+  connection_->Execute(insert, {{"K", 9}, {"S", "new"}});
+  EXPECT_EQ(
+      connection_->QueryValue("SELECT COUNT(*) FROM T WHERE S = :S", {{"S", "new"}}).AsInteger(),
+      1);
+  // A kept query holds no lock: another connection writes meanwhile.
+  db::Connection other(db::SqliteConnectionString(folder_ + "/t.db"));
+  other.Execute("INSERT INTO T (K, S) VALUES (10, 'other')");
+  EXPECT_EQ(connection_->QueryValue("SELECT SUM(X) FROM T").AsInteger(), 14);
+}
+
 TEST_F(ConnectionTest, ValuesReadBackByKind) {
   const double day = automation::EncodeDate(2026, 12, 13) + automation::EncodeTime(9, 8, 7, 654);
   db::Statement row = connection_->Query(
