@@ -10,6 +10,12 @@
 //   DSN=erp;UID=sa;PWD=secret                          any other Driver= or DSN= string goes to
 //                                                      Qt's ODBC driver (unixODBC) unchanged
 //
+// "Driver=SQLite" always means the embedded driver (unixODBC's SQLite 3 driver is registered as
+// "SQLite3"). An ODBC string is SQLite's dialect when its driver's name or library contains
+// "sqlite" (the SQLite ODBC driver,
+// "Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=<file>"), or, for a data
+// source, when the database answers sqlite_version(); otherwise it is a server.
+//
 // Keys this layer reads itself (and leaves out of what an ODBC driver receives): "CodePage" (the
 // code page of the 8-bit texts the caller exchanges, default 936) and, for SQLite, "Attach" (the
 // folder of the databases a statement names as "name..table", default the main file's folder)
@@ -24,6 +30,10 @@
 // the connection's code page (936, GBK: the module's own texts); the database stores Unicode (UTF-8
 // in SQLite files, so the sqlite3 shell shows Chinese), and conversion happens here, at the
 // boundary. Wide texts (automation::Variant's UTF-16) are bound as they are.
+//
+// Named parameters reach the driver by name (Qt makes them positional for an ODBC driver). A
+// statement that runs again sends the driver only the values that changed; Execute and QueryValue
+// keep their last statements prepared, so a loop of Execute calls with one text prepares it once.
 //
 // Threads. No QCoreApplication is needed. Each Connection has a Qt SQL connection of its own
 // under a name unique in the process; a connection and its statements are used by the thread that

@@ -16,8 +16,8 @@ namespace db {
 
 // Names the demo data is made of, for tests and the demo set-up.
 inline constexpr const char* kErpSystemDbName = "QRNSYS";
-inline constexpr const char* kErpCompany1 = "DEMO";   // 示范公司
-inline constexpr const char* kErpCompany2 = "DEMO2";  // 示范二公司
+inline constexpr const char* kErpCompany1 = "DEMO";   // 示范电子股份有限公司 (CHS)
+inline constexpr const char* kErpCompany2 = "DEMO2";  // 示範精密工業股份有限公司 (CHT)
 
 // Creates the demo database in `file` (an existing file of that name is replaced): the schema,
 // then the seed. Error naming the script and the statement with the driver's text when a
