@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <cmath>
@@ -305,8 +306,11 @@ namespace {
 // "QZLB27 SQLite3" and a data source "erpdemo" on a file of its own.
 class OdbcConfiguration : public testing::Environment {
  public:
+  // A folder of this process: CTest runs tests side by side.
   static std::string Folder() {
-    return (std::filesystem::path(QZLB27_BUILD_DIR) / "tmp" / "db_tests" / "odbc").string();
+    return (std::filesystem::path(QZLB27_BUILD_DIR) / "tmp" / "db_tests" /
+            ("odbc." + std::to_string(getpid())))
+        .string();
   }
   void SetUp() override {
     const std::string driver = dbtest::SqliteOdbcDriver();
@@ -318,6 +322,7 @@ class OdbcConfiguration : public testing::Environment {
     setenv("ODBCSYSINI", Folder().c_str(), 1);
     setenv("ODBCINI", (Folder() + "/odbc.ini").c_str(), 1);
   }
+  void TearDown() override { std::filesystem::remove_all(Folder()); }
 };
 
 [[maybe_unused]] testing::Environment* const odbcConfiguration =

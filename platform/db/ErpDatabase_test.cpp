@@ -3,6 +3,7 @@
 #include "db/ErpDatabase.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -74,12 +75,14 @@ TEST(ErpDatabase, AFailingScriptLeavesNoFile) {
 class ErpSeed : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // One database for the suite, in a folder of this process (CTest runs tests side by side).
     file_ = new std::string(std::filesystem::path(QZLB27_BUILD_DIR) / "tmp" / "db_tests" /
-                            "ErpSeed" / "QRNSYS.db");
+                            ("ErpSeed." + std::to_string(getpid())) / "QRNSYS.db");
     std::filesystem::create_directories(std::filesystem::path(*file_).parent_path());
     db::CreateErpDatabase(*file_);
   }
   static void TearDownTestSuite() {
+    std::filesystem::remove_all(std::filesystem::path(*file_).parent_path());
     delete file_;
     file_ = nullptr;
   }
