@@ -22,6 +22,7 @@ struct DispatchServer::Connection {
   std::thread thread;
   std::atomic<bool> done{false};
   std::atomic<bool> opened{false};  // its server object exists
+  std::atomic<bool> heard{false};   // a byte of it has been read
   bool dropped = false;             // shut down to make room (under the server's mutex)
   detail::Clock::time_point accepted;
 };
@@ -39,6 +40,16 @@ constexpr size_t kDrainBytes = 64 * 1024;
 // The first frame of a connection names a class and nothing more: a peer that has not yet
 // asked for its object holds at most this much.
 constexpr uint32_t kMaxOpenFrameBytes = 4096;
+
+// A connection that has not named its object after this long may be dropped to make room for a
+// newcomer when every connection is in use.
+constexpr std::chrono::milliseconds kPendingGrace{200};
+
+// Frames up to this length (every ordinary call of the job server) are read without waiting for
+// the budget: a peer that fills the budget with large frames cannot keep small calls waiting.
+// Each connection reads one frame at a time, so these add at most the room of one small frame
+// per connection to what the budget bounds.
+constexpr uint32_t kSmallFrameBytes = 8192;
 
 // The memory a frame of `length` bytes reserves: the payload buffer as it grows (up to twice
 // the length while it moves), and the values decoded from it, which take at most about forty
@@ -81,13 +92,14 @@ class Conversation {
  public:
   Conversation(int fd, int stopFd, const ServerOptions& options, std::string peer,
                std::function<void(const std::string&)> log, std::atomic<bool>& opened,
-               const MemoryBudget& memory)
+               std::atomic<bool>& heard, const MemoryBudget& memory)
       : fd_(fd),
         stopFd_(stopFd),
         options_(options),
         peer_(std::move(peer)),
         log_(std::move(log)),
         opened_(opened),
+        heard_(heard),
         memory_(memory) {}
 
   // Answers frames until the peer leaves, breaks the protocol, stays idle too long or the
@@ -111,9 +123,10 @@ class Conversation {
         // The header told its own sequence number only if it decoded; 0 answers anything else.
         return Refuse(0, e.what());
       }
+      heard_ = true;
       if (!Received(r)) return;
-      const size_t room = FrameReservation(h.length, limits);
-      if (!memory_.take(room, frameDeadline)) {
+      const size_t room = h.length <= kSmallFrameBytes ? 0 : FrameReservation(h.length, limits);
+      if (room && !memory_.take(room, frameDeadline)) {
         return Refuse(h.sequence, "The server is busy: no room for a frame of " +
                                       std::to_string(h.length) + " bytes");
       }
@@ -279,6 +292,7 @@ class Conversation {
   std::string peer_;
   std::function<void(const std::string&)> log_;
   std::atomic<bool>& opened_;
+  std::atomic<bool>& heard_;
   const MemoryBudget& memory_;
   automation::DispatchPtr object_;
   std::string className_;
@@ -301,6 +315,7 @@ void DispatchServer::Listen(std::string_view address, uint16_t port) {
   {
     std::lock_guard<std::mutex> lock(memoryMutex_);
     stopping_ = false;
+    memoryPeak_ = memoryUsed_;
   }
   detail::Fd fd = detail::ListenOn(std::string(address), port);
   int pipeFds[2];
@@ -391,7 +406,7 @@ void DispatchServer::Serve(Connection& c) {
         [this](size_t bytes) { GiveMemory(bytes); }};
     Conversation conversation(
         c.fd, stopRead_, options_, c.peer, [this](const std::string& line) { Log(line); }, c.opened,
-        memory);
+        c.heard, memory);
     conversation.Run();
   } catch (const std::exception& e) {
     Log(c.peer + ": " + e.what() + "; connection closed");
@@ -406,22 +421,40 @@ void DispatchServer::Serve(Connection& c) {
   c.done = true;
 }
 
-void DispatchServer::DropOldestPending() {
+bool DispatchServer::DropOldestPending() {
   const size_t allowed = std::max<size_t>(options_.maxPendingConnections, 1);
   std::lock_guard<std::mutex> lock(mutex_);
-  size_t pending = 0;
+  // A silent connection goes first: one that has sent nothing yet. A client whose request is on
+  // its way (read in part, or waiting to be read) is spared while there is one. When every
+  // waiting connection has spoken, the newcomer is taken all the same, within maxConnections;
+  // only when those are all in use does the oldest waiting connection make room, once it has
+  // waited long enough for any client to have been served.
+  size_t pending = 0, open = 0;
+  Connection* silent = nullptr;
   Connection* oldest = nullptr;
+  const auto now = Clock::now();
   for (const auto& c : connections_) {
-    if (c->done || c->dropped || c->opened) continue;
+    if (c->done || c->dropped) continue;
+    ++open;
+    if (c->opened) continue;
     ++pending;
-    if (!oldest || c->accepted < oldest->accepted) oldest = c.get();
+    if (!c->heard && c->fd >= 0 && !detail::HasPendingInput(c->fd) &&
+        (!silent || c->accepted < silent->accepted))
+      silent = c.get();
+    if (now - c->accepted >= kPendingGrace && (!oldest || c->accepted < oldest->accepted))
+      oldest = c.get();
   }
-  if (pending < allowed || !oldest) return;
+  if (pending >= allowed && silent) {
+    oldest = silent;
+  } else if (open < options_.maxConnections || !oldest) {
+    return false;
+  }
   // Its thread sees the connection end and closes the descriptor.
   oldest->dropped = true;
   if (oldest->fd >= 0) shutdown(oldest->fd, SHUT_RDWR);
   Log(oldest->peer + ": " + std::to_string(pending) +
       " connections are waiting to ask for their server object; the oldest is dropped");
+  return true;
 }
 
 bool DispatchServer::TakeMemory(size_t bytes, detail::Deadline deadline) {
@@ -437,7 +470,18 @@ bool DispatchServer::TakeMemory(size_t bytes, detail::Deadline deadline) {
     }
   }
   memoryUsed_ += bytes;
+  memoryPeak_ = std::max(memoryPeak_, memoryUsed_);
   return true;
+}
+
+size_t DispatchServer::BufferedBytes() const {
+  std::lock_guard<std::mutex> lock(memoryMutex_);
+  return memoryUsed_;
+}
+
+size_t DispatchServer::PeakBufferedBytes() const {
+  std::lock_guard<std::mutex> lock(memoryMutex_);
+  return memoryPeak_;
 }
 
 void DispatchServer::GiveMemory(size_t bytes) {

@@ -16,15 +16,19 @@
 // created is closed after idleTimeout with a fault numbered 0 (a SocketConnection opens a new
 // session by itself at its next call). Connections that have not yet named their object are
 // few and small: their first frame may carry a class name and no more, and beyond
-// maxPendingConnections of them the one waiting longest is dropped for the newcomer, so that
-// peers that connect and say nothing cannot keep a client out.
+// maxPendingConnections of them the silent one (nothing sent yet) that has waited longest is
+// dropped for the newcomer; and when all maxConnections are in use, the one that has waited
+// longest (over 0.2 s) makes room. Peers that connect and say nothing, or flood the server with
+// connections, cannot keep a client out.
 //
-// Memory is bounded: every frame read from a client reserves, before its payload is read, room
-// for the payload and for the values decoded from it (twice the length, plus the length times
-// forty at most, capped by the limits' maxDecodedBytes) from one budget of maxBufferedBytes for
-// the whole server; a frame waits for room until its frameTimeout, and is refused ("The server
-// is busy") when none comes. What the server holds for its clients' frames therefore stays
-// under maxBufferedBytes, plus 4 KB for each connection waiting to name its object.
+// Memory is bounded: every frame longer than 8 KB reserves, before its payload is read, room for
+// the payload and for the values decoded from it (twice the length, plus the length times
+// forty-eight at most, capped by the limits' maxDecodedBytes) from one budget of
+// maxBufferedBytes for the whole server; such a frame waits for room until its frameTimeout, and
+// is refused ("The server is busy") when none comes. Shorter frames, every ordinary call, are
+// read at once, so that large frames cannot keep them waiting. What the server holds for its
+// clients' frames therefore stays under maxBufferedBytes plus some 0.4 MB per connection (one
+// short frame and its values), and 4 KB for each connection waiting to name its object.
 //
 // Stop closes every connection and joins every thread; a call still running in a server object
 // is waited for (its caller already sees the connection closed).
@@ -91,6 +95,11 @@ class DispatchServer {
   // Connections open at this moment.
   size_t ConnectionCount() const;
 
+  // The memory reserved for clients' frames now, and the most reserved at once since Listen;
+  // never more than maxBufferedBytes.
+  size_t BufferedBytes() const;
+  size_t PeakBufferedBytes() const;
+
   // Stops accepting, closes every connection and joins every thread. Harmless when not
   // listening; Listen may be called again afterwards.
   void Stop();
@@ -99,8 +108,9 @@ class DispatchServer {
   struct Connection;
 
   void AcceptLoop();
-  // Drops the connection that has waited longest to name its object when too many wait.
-  void DropOldestPending();
+  // Drops a connection waiting to name its object when too many wait or every connection is in
+  // use (see the rules in the .cpp); whether one was dropped.
+  bool DropOldestPending();
   // The budget of maxBufferedBytes: TakeMemory waits until `bytes` fit or the deadline passes
   // (false then, and when the server stops or the bytes can never fit).
   bool TakeMemory(size_t bytes, std::optional<std::chrono::steady_clock::time_point> deadline);
@@ -121,9 +131,10 @@ class DispatchServer {
   mutable std::mutex mutex_;  // guards connections_ and their descriptors
   mutable std::mutex logMutex_;
   std::list<std::unique_ptr<Connection>> connections_;
-  std::mutex memoryMutex_;  // guards the budget
+  mutable std::mutex memoryMutex_;  // guards the budget
   std::condition_variable memoryFreed_;
   size_t memoryUsed_ = 0;
+  size_t memoryPeak_ = 0;
   bool stopping_ = false;
 };
 
