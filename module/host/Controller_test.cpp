@@ -206,6 +206,23 @@ TEST_F(ControllerTest, FailedInitialisationAnswersMinusOne) {
   EXPECT_TRUE(controller->CanUnload());
 }
 
+TEST(Plugin, WithoutWindowClassInitModuleRaisesTheInternalError) {
+  auto library = automation::DynamicLibrary::Load(QZLB27_BARE_PLUGIN);
+  auto* entry = library->EntryAs<TDLLBaseController*()>(qzlb27::GetControllerEntry);
+  ASSERT_NE(entry, nullptr);
+  std::unique_ptr<TDLLBaseController> a(entry());
+  std::unique_ptr<TDLLBaseController> b(entry());
+  EXPECT_NE(a.get(), b.get());
+  try {
+    a->InitModule(VarArrayOf({"796", "SDTest60", "SYSDB", 0, Variant()}));
+    ADD_FAILURE() << "no error";
+  } catch (const automation::Error& e) {
+    EXPECT_STREQ(e.what(), "QRN DLL Internal Error :\rNot Assign \"frmBaseBatchClass\" varible");
+  }
+  EXPECT_TRUE(a->CanUnload());
+  library->Pin();
+}
+
 // One life of the plug-in as a host drives it: loaded by name, a controller with its window,
 // the window freed and the controller destroyed, the plug-in released. 0 when every step did
 // what it should.
