@@ -207,6 +207,7 @@ struct StatementImpl {
   std::vector<automation::Variant> boundValues;
   std::vector<QVariant> boundDriverValues;
   std::vector<std::string> fields;
+  std::string keptText;  // the text it was kept under, while it runs again
   bool executed = false;
   bool onRow = false;
 
@@ -367,6 +368,7 @@ Statement Connection::Reuse(std::string_view sql) {
   for (auto it = idle.begin(); it != idle.end(); ++it) {
     if (it->first != sql) continue;
     std::unique_ptr<detail::StatementImpl> impl = std::move(it->second);
+    impl->keptText = std::move(it->first);
     idle.erase(it);
     impl->connection = impl_;
     return Statement(std::move(impl));
@@ -381,8 +383,10 @@ void Connection::KeepIdle(std::string_view sql, Statement&& statement) {
   impl->executed = false;
   for (auto& value : impl->values) value = automation::Variant();
   impl->connection.reset();
+  std::string text = std::move(impl->keptText);
+  if (text != sql) text.assign(sql);
   auto& idle = impl_->idle;
-  idle.emplace(idle.begin(), std::string(sql), std::move(impl));
+  idle.emplace(idle.begin(), std::move(text), std::move(impl));
   if (idle.size() > 16) idle.pop_back();
 }
 
