@@ -8,6 +8,7 @@
 #include "os/CodePage.h"
 #include "support/CalendarRules.h"
 #include "support/LibStrs.h"
+#include "support/RunPreview.h"
 
 namespace jobserver {
 
@@ -83,21 +84,6 @@ std::string Upper(std::string text) {
 
 double RoundToSecond(double moment) {
   return std::round(moment * 86400.0) / 86400.0;
-}
-
-bool InRange(const TJobFacts& facts, double moment, int runsDone) {
-  switch (facts.Range) {
-    case RangeKind::Count:
-      return runsDone < facts.RangeCount;
-    case RangeKind::EndDate:
-      return YmdOf(moment) <= facts.RangeEnd;
-    default:
-      return true;
-  }
-}
-
-double TimeOfRun(const TJobFacts& facts) {
-  return (facts.PeriodHour * 60 + facts.PeriodMinute) / 1440.0;
 }
 
 void CheckPeriodSpec(const Variant& spec, TJobFacts& facts) {
@@ -308,34 +294,26 @@ TJobFacts CheckJobRequest(const Variant& request) {
   return facts;
 }
 
+TRunSchedule RunScheduleOf(const TJobFacts& facts) {
+  TRunSchedule schedule;
+  schedule.Period = facts.Period;
+  schedule.StartDate = facts.RangeStart;
+  schedule.Hour = facts.PeriodHour;
+  schedule.Minute = facts.PeriodMinute;
+  schedule.Range = static_cast<TRunRange>(facts.Range);
+  schedule.RangeCount = facts.RangeCount;
+  schedule.EndDate = facts.RangeEnd;
+  return schedule;
+}
+
+// The run schedule is the one the periodic page previews (support/RunPreview.h), so that what
+// the user was shown and what runs cannot disagree.
 double FirstPeriodicRun(const TJobFacts& facts) {
-  const double start = DateFromYmdText(facts.RangeStart);
-  if (start == 0) return 0;
-  double first = 0;
-  if (facts.PeriodKind == 3) {
-    // Every N hours counts from the moment the job was assembled, or from the start date at
-    // the run time when that lies later.
-    first = facts.RunMoment >= start ? facts.RunMoment : start + TimeOfRun(facts);
-  } else {
-    const double date = DateFromYmdText(NextScheduleDate(facts.RangeStart, facts.Period));
-    if (date == 0) return 0;
-    first = date + TimeOfRun(facts);
-  }
-  first = RoundToSecond(first);
-  return InRange(facts, first, 0) ? first : 0;
+  return FirstRunMoment(RunScheduleOf(facts), facts.RunMoment);
 }
 
 double FollowingPeriodicRun(const TJobFacts& facts, double previous, int runsDone) {
-  double next = 0;
-  if (facts.PeriodKind == 3) {
-    next = previous + facts.HourInterval / 24.0;
-  } else {
-    const double date = DateFromYmdText(FollowingRunDate(YmdOf(previous), facts.Period));
-    if (date == 0) return 0;
-    next = date + TimeOfRun(facts);
-  }
-  next = RoundToSecond(next);
-  return InRange(facts, next, runsDone) ? next : 0;
+  return FollowingRunMoment(RunScheduleOf(facts), previous, runsDone);
 }
 
 Variant RunValues(const Variant& request, const TJobFacts& facts, std::string_view runDate) {

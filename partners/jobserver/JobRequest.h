@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "automation/Variant.h"
+#include "support/RunPreview.h"
 
 namespace jobserver {
 
@@ -64,6 +65,9 @@ struct TJobFacts {
 
 // Checks a request and reads its facts; throws RequestError for a malformed one.
 TJobFacts CheckJobRequest(const automation::Variant& request);
+
+// The schedule of a periodic job's runs, as the periodic page previews it.
+TRunSchedule RunScheduleOf(const TJobFacts& facts);
 
 // The moment of a periodic job's first run (a day number with the run time), 0 when its range
 // holds no run.

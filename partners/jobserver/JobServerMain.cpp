@@ -72,6 +72,8 @@ void PrintHelp(const TJobServerSettings& s) {
          "StopWait\n"
          "  --product-code N    product code handed to queued jobs   [Job Server] ProductCode\n"
          "  --work-dir DIR      folder of job libraries (repeatable)   [WorkDLLPath]\n"
+         "  --admin-key KEY     the key administration calls name (qzlb27-tool jobs --address)\n"
+         "                                                     [Job Server] AdminKey\n"
          "  --grant USER,PROGRAM,RIGHTS[,LIMIT[,PARAM...]]   store rights (\"*\" for any) and "
          "exit\n"
          "  --help              print this text and the settings in effect, and exit\n\n"
@@ -94,7 +96,8 @@ void PrintHelp(const TJobServerSettings& s) {
       << "  poll           " << s.Poll << " s\n"
       << "  stop-wait      " << s.StopWait << " s\n"
       << "  product-code   " << s.ProductCode << "\n"
-      << "  runner         " << s.Runner << "\n";
+      << "  runner         " << s.Runner << "\n"
+      << "  administration " << (s.AdminKey.empty() ? "off (no AdminKey)" : "on") << "\n";
   for (const std::string& folder : s.WorkDLLPaths)
     std::cout << "  work-dir       " << folder << "\n";
 }
@@ -184,6 +187,8 @@ int main(int argc, char** argv) {
       if (!workDirsGiven) s.WorkDLLPaths.clear();
       workDirsGiven = true;
       s.WorkDLLPaths.push_back(value);
+    } else if (option == "--admin-key") {
+      s.AdminKey = value;
     } else if (option == "--grant") {
       grant = value;
     } else {

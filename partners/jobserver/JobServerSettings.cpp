@@ -103,6 +103,7 @@ TJobServerSettings ReadJobServerSettings() {
   s.StopWait = ReadSeconds(file, "StopWait", 10);
   s.ProductCode = file.ReadInteger(kSection, "ProductCode", 3);
   s.Name = file.ReadString(kSection, "Name", "");
+  s.AdminKey = file.ReadString(kSection, "AdminKey", "");
   s.Runner = file.ReadString(kSection, "Runner", "");
   if (s.Runner.empty()) s.Runner = DefaultRunner();
   s.WorkDLLPaths = ini.WorkDLLPaths;

@@ -23,6 +23,8 @@
 //   [Job Server] Poll               seconds between looks for jobs other servers queued (1)
 //   [Job Server] StopWait           seconds running jobs may finish after SIGTERM (10)
 //   [Job Server] ProductCode        product code handed to jobs queued with Request (3)
+//   [Job Server] AdminKey           the key administration calls must name (JobAdmin.h);
+//                                   absent or empty: the server takes no administration calls
 //   [Job Server] Runner             the program that runs a job library in a child process
 //                                   (qzlb27-jobserver, found beside this library)
 //   [WorkDLLPath]                   folders of the job libraries (ServerPath + "S_PKG/")
@@ -49,6 +51,7 @@ struct TJobServerSettings {
   double StopWait = 10;
   int ProductCode = 3;
   std::string Runner;
+  std::string AdminKey;
   std::vector<std::string> WorkDLLPaths;
   std::string UICodePage = "936";
   int DBKind = 0;

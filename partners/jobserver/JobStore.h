@@ -74,6 +74,7 @@ enum class JobState : char {
   Running = 'R',     // claimed; a run is being made
   Registered = 'D',  // a direct job waiting for its client's run
   Finished = 'F',    // nothing more to run
+  Cancelled = 'C',   // an administrator cancelled it; it never runs again (JobAdmin.h)
 };
 enum class RunStatus : char { Running = 'R', Succeeded = 'S', Failed = 'F', Interrupted = 'I' };
 

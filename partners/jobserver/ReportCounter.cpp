@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "JobAdmin.h"
 #include "JobRequest.h"
 #include "automation/DateTime.h"
 #include "os/CodePage.h"
@@ -74,6 +75,28 @@ TdmReportCounter::TdmReportCounter(TJobServerSettings settings, TClock clock,
   DefineMethod("ExecSvrDLL", [this](CallArgs a) { return ExecSvrDLL(a); });
   DefineMethod("UpdateStatus1", [this](CallArgs a) { return UpdateStatus1(a); });
   DefineMethod("ErrorDescript", [this](CallArgs) { return Variant(lastError_); });
+
+  auto jobNo = [](const CallArgs& a) { return a.Count() > 1 ? RequestText(a[1]) : std::string(); };
+  DefineMethod("JobList", [this](CallArgs a) {
+    return AdminCall(a, [](JobStore& store) { return PackJobLines(ListJobs(store)); });
+  });
+  DefineMethod("JobInfo", [this, jobNo](CallArgs a) {
+    return AdminCall(a, [&](JobStore& store) { return PackJob(store.FindJob(jobNo(a))); });
+  });
+  DefineMethod("JobRuns", [this, jobNo](CallArgs a) {
+    return AdminCall(a, [&](JobStore& store) { return PackRuns(store.Runs(jobNo(a))); });
+  });
+  DefineMethod("CancelJob", [this, jobNo](CallArgs a) {
+    return AdminCall(a, [&](JobStore& store) { return Variant(CancelJob(store, jobNo(a))); });
+  });
+  DefineMethod("RetryJob", [this, jobNo](CallArgs a) {
+    return AdminCall(a, [&](JobStore& store) {
+      const std::string refusal = RetryJob(store, jobNo(a), context_.Clock());
+      // The retried run is due now or was due before: look for it at once.
+      if (refusal.empty() && jobAccepted_) jobAccepted_();
+      return Variant(refusal);
+    });
+  });
 }
 
 TdmReportCounter::~TdmReportCounter() = default;
@@ -317,6 +340,25 @@ Variant TdmReportCounter::UpdateStatus1(CallArgs a) {
       if (std::optional<TJob> job = Store().FindJob(jobNo)) NotifyRecipients(context_, *job, log);
     }
     return Variant(true);
+  } catch (const std::exception& e) {
+    lastError_ = e.what();
+    throw automation::Error(lastError_);
+  }
+}
+
+// ---- Administration -----------------------------------------------------------------------------
+
+Variant TdmReportCounter::AdminCall(CallArgs a, const std::function<Variant(JobStore&)>& call) {
+  try {
+    const std::string& key = context_.Settings.AdminKey;
+    if (key.empty()) throw automation::Error("This job server takes no administration calls");
+    const std::string given = a.Count() > 0 ? RequestText(a[0]) : std::string();
+    // Compared in full whatever the first difference, so the time taken tells nothing.
+    unsigned char difference = given.size() == key.size() ? 0 : 1;
+    for (size_t i = 0; i < given.size(); ++i)
+      difference |= static_cast<unsigned char>(given[i] ^ key[i % key.size()]);
+    if (difference != 0) throw automation::Error("The administrator key is not this job server's");
+    return call(Store());
   } catch (const std::exception& e) {
     lastError_ = e.what();
     throw automation::Error(lastError_);

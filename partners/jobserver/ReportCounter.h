@@ -26,6 +26,17 @@
 //   UpdateStatus1(&jobNo, messageLog, time)     records the client's status report
 //   ErrorDescript()                             the last error of this client's calls
 //
+// Administration calls (JobAdmin.h), answered only when the first argument is the server's
+// administrator key (settings AdminKey; a server without one takes none of them):
+//   JobList(key)                                the jobs, oldest first: one array per job
+//                                               [number, program, user, company, kind letter,
+//                                               state letter, result, next run, runs, created,
+//                                               last message]
+//   JobInfo(key, jobNo)                         the job with its request, or empty when unknown
+//   JobRuns(key, jobNo)                         its runs: [run number, due, started, ended,
+//                                               status letter, message, server]
+//   CancelJob(key, jobNo), RetryJob(key, jobNo) "" or the refusal
+//
 // A refused request or a call that failed leaves its reason for ErrorDescript; each client
 // object keeps its own. Nothing is accepted before it is committed to the store.
 #pragma once
@@ -65,6 +76,9 @@ class TdmReportCounter : public automation::DispatchTable {
   automation::Variant Request(automation::CallArgs a, bool direct);
   automation::Variant ExecSvrDLL(automation::CallArgs a);
   automation::Variant UpdateStatus1(automation::CallArgs a);
+  // Runs an administration call after checking its key (argument 0).
+  automation::Variant AdminCall(automation::CallArgs a,
+                                const std::function<automation::Variant(JobStore&)>& call);
   // Runs `call`, answering its refusal text when it throws (the scheme calls).
   automation::Variant SchemeCall(const std::function<std::string()>& call);
   void Notify(const TJob& job, const std::string& message);
