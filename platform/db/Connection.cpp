@@ -23,8 +23,10 @@ namespace db {
 using detail::FromQString;
 using detail::ToQString;
 
-Error::Error(const std::string& text, std::string nativeCode)
-    : std::runtime_error(text), native_code_(std::move(nativeCode)) {}
+Error::Error(const std::string& text, std::string nativeCode, std::vector<EngineError> engineErrors)
+    : std::runtime_error(text),
+      native_code_(std::move(nativeCode)),
+      engine_errors_(std::move(engineErrors)) {}
 
 // ---- Connection strings
 
@@ -150,7 +152,13 @@ struct ConnectionImpl {
     std::string text = FromQString(error.databaseText(), codePage);
     if (text.empty()) text = FromQString(error.driverText(), codePage);
     if (text.empty()) text = FromQString(error.text(), codePage);
-    return Error(text, FromQString(error.nativeErrorCode(), codePage));
+    std::string native = FromQString(error.nativeErrorCode(), codePage);
+    // Qt joins the codes of several ODBC diagnostics with ";": the first is the engine's error.
+    const std::string first = native.substr(0, native.find(';'));
+    char* end = nullptr;
+    const long code = std::strtol(first.c_str(), &end, 10);
+    const int engineCode = !first.empty() && end && *end == '\0' ? static_cast<int>(code) : 0;
+    return Error(text, std::move(native), {EngineError{engineCode, text}});
   }
 
   // The schema under which `database` is reached: main for the connection's own file, an

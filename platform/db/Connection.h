@@ -55,17 +55,28 @@
 
 namespace db {
 
+// One error as the database engine reported it: its number (0 when it gave none) and its text.
+struct EngineError {
+  int Code = 0;
+  std::string Message;
+};
+
 // Every failure of this layer. what() is the driver's own text for a failure the database
 // reported (in the connection's code page), or this layer's message ("Parameter 'X' not found",
 // "Field 'X' not found") for a misuse.
 class Error : public std::runtime_error {
  public:
-  explicit Error(const std::string& text, std::string nativeCode = {});
-  // The database's own error number or state when it gave one ("1", "42S02"); "" otherwise.
+  explicit Error(const std::string& text, std::string nativeCode = {},
+                 std::vector<EngineError> engineErrors = {});
+  // The database's own error number or state when it gave one ("1", "2627", "42S02"); "" otherwise.
   const std::string& NativeCode() const { return native_code_; }
+  // The engine's errors behind a failure the database reported (what an error log lists one line
+  // each); empty for a misuse of this layer.
+  const std::vector<EngineError>& EngineErrors() const { return engine_errors_; }
 
  private:
   std::string native_code_;
+  std::vector<EngineError> engine_errors_;
 };
 
 // The SQL dialect the database speaks.

@@ -207,6 +207,22 @@ TEST_F(ConnectionTest, FailuresCarryTheDriversText) {
     else
       EXPECT_NE(error.find(c.text), std::string::npos) << c.sql << " gave " << error;
   }
+  // The engine's number and words, for the error log's lines.
+  try {
+    connection_->Execute("INSERT INTO T (K) VALUES (1)");
+    ADD_FAILURE();
+  } catch (const db::Error& e) {
+    ASSERT_EQ(e.EngineErrors().size(), 1u);
+    EXPECT_EQ(e.EngineErrors()[0].Code, 1555);  // SQLITE_CONSTRAINT_PRIMARYKEY
+    EXPECT_EQ(e.EngineErrors()[0].Message, e.what());
+    EXPECT_EQ(e.NativeCode(), "1555");
+  }
+  try {
+    connection_->Execute("SELECT :A");
+    ADD_FAILURE();
+  } catch (const db::Error& e) {
+    EXPECT_TRUE(e.EngineErrors().empty()) << "a misuse is no engine error";
+  }
 }
 
 TEST_F(ConnectionTest, TransactionsCommitOrRollBack) {
