@@ -33,8 +33,26 @@ void Form::BeforeDestruction() {
   Dispatch([this] { FOnDestroy(this); });
 }
 
+namespace {
+
+// A window with a dialog, single or tool-window border cannot be resized by the user: it keeps
+// the size the program gives it.
+bool FixedSizeBorder(Form::TFormBorderStyle style) {
+  return style == Form::bsDialog || style == Form::bsSingle || style == Form::bsToolWindow;
+}
+
+void FreeSize(QWidget* widget) {
+  widget->setMinimumSize(0, 0);
+  widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+}  // namespace
+
 void Form::SetBounds(int left, int top, int width, int height) {
+  const bool fixed = FixedSizeBorder(border_style_);
+  if (fixed) FreeSize(this);
   setGeometry(left, top, std::max(0, width), std::max(0, height));
+  if (fixed) setFixedSize(size());
   AlignControls();
   placed_ = placed_ || isVisible();
 }
@@ -93,6 +111,11 @@ void Form::ApplyWindowFlags() {
   }
   const bool shown = isVisible();
   setWindowFlags(flags);
+  if (FixedSizeBorder(border_style_)) {
+    setFixedSize(size());
+  } else {
+    FreeSize(this);
+  }
   if (shown) show();
 }
 

@@ -608,6 +608,24 @@ TEST(AlignTest, AlignedChildrenShareTheParentsArea) {
   EXPECT_EQ(client->Width(), 400);
 }
 
+TEST(BorderTest, DialogBordersKeepTheSizeTheProgramGives) {
+  Form form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  EXPECT_NE(form.minimumSize(), form.maximumSize()) << "a sizeable window";
+  for (Form::TFormBorderStyle style : {Form::bsDialog, Form::bsSingle, Form::bsToolWindow}) {
+    form.SetBorderStyle(style);
+    EXPECT_EQ(form.minimumSize(), QSize(400, 300)) << style;
+    EXPECT_EQ(form.maximumSize(), QSize(400, 300)) << style;
+    form.SetBounds(0, 0, 359, 426);
+    EXPECT_EQ(form.Width(), 359) << "the program still sizes it";
+    EXPECT_EQ(form.maximumSize(), QSize(359, 426));
+    form.SetBounds(0, 0, 400, 300);
+  }
+  form.SetBorderStyle(Form::bsSizeable);
+  EXPECT_EQ(form.minimumSize(), QSize(0, 0));
+  EXPECT_EQ(form.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
 }  // namespace
 }  // namespace toolkit
 
