@@ -2,12 +2,25 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QtGlobal>
 #include <filesystem>
 #include <iostream>
 
 #include "HostOptions.h"
 #include "HostSession.h"
 #include "os/SystemInfo.h"
+
+namespace {
+
+// Headless runs keep their standard error for what matters: the offscreen platform's notes
+// (no window raising, no runtime folder) are not problems of the run.
+void QuietMessages(QtMsgType type, const QMessageLogContext& /*context*/, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::cerr << "qzlb27-host: " << message.toStdString() << std::endl;
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -47,7 +60,10 @@ int main(int argc, char** argv) {
   const bool hasDisplay =
       !offscreen && ((display != nullptr && *display) || (wayland != nullptr && *wayland));
   const bool headless = hostapp::IsHeadless(*options, hasDisplay);
-  if (headless) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (headless) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(QuietMessages);
+  }
 
   int qtArgc = 1;
   char* qtArgv[] = {argv[0], nullptr};
