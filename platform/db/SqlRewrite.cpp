@@ -82,6 +82,11 @@ class Rewriter {
           i = next;
           continue;
         }
+      } else if (tok.kind == SqlToken::String && tok.text.front() != '\'') {
+        // N'text': SQLite's texts are Unicode already.
+        out.append(tok.text.substr(1));
+        ++i;
+        continue;
       }
       out.append(tok.text);
       ++i;

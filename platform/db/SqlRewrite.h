@@ -8,6 +8,8 @@
 //   CONVERT(CHAR(n), x)      x as text, blank-padded (or cut) to n characters
 //   CONVERT(VARCHAR(n), x)   x as text, cut to n characters
 //   CAST(x AS BIGINT)        CAST(x AS INTEGER)
+//   N'text'                  'text'
+//   CONVERT(CHAR(n), d, 112) and the styles 111, 23, 108, 120, 121 of a date-time d: its text
 //   name..table              schema.table, the schema given by the caller's resolver
 // Function names are matched without regard to case. Text inside string literals ('it''s'),
 // quoted names ("x", [x]) and comments is never touched; a form it does not know passes unchanged,

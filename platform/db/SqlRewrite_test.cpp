@@ -39,6 +39,7 @@ TEST(SqlRewrite, RewritesTheFormsThisSystemSends) {
       {"FROM QRNSYS..TMCMD LEFT JOIN QRNSYS..TMCMC ON", "FROM main.TMCMD LEFT JOIN main.TMCMC ON"},
       {"FROM OTHER..[TMCMD]", "FROM OTHER.[TMCMD]"},
       {"FROM [QRNSYS]..TMCMD", "FROM main.TMCMD"},
+      {"SELECT N'ISNULL(', n'x''y'", "SELECT 'ISNULL(', 'x''y'"},
   };
   for (const auto& c : cases) EXPECT_EQ(Rewrite(c.sql), c.expected) << c.sql;
 }
@@ -47,7 +48,6 @@ TEST(SqlRewrite, LeavesLiteralsQuotedNamesCommentsAndUnknownFormsAlone) {
   const char* unchanged[] = {
       "SELECT 'ISNULL(a, b)' X",
       "SELECT 'it''s QRNSYS..TMCMD and GETDATE()' X",
-      "SELECT N'ISNULL(' X",
       "SELECT \"ISNULL(\" FROM [x..y]",
       "SELECT [GETDATE()] FROM T",
       "SELECT 1 -- ISNULL(a, b) QRNSYS..T\n",
