@@ -154,4 +154,31 @@ TEST_F(NotifyPortalTest, NoAddressOrNoBridgeGivesNoListAndNoMessage) {
   EXPECT_EQ(bridge.Calls(), 0);
 }
 
+TEST(NotifyPortalLocale, SystemCodePageNamesTheLocaleWhateverTheInterface) {
+  struct {
+    const char* ui;
+    const char* acp;
+    const char* locale;
+  } cases[] = {{"936", "950", "zh_TW"}, {"950", "936", "zh_CN"}, {"437", "437", "ch_US"}};
+  for (const auto& k : cases) {
+    TestInstallation installation(k.ui, "936", k.acp);
+    ScriptedBridge bridge;
+    toolkit::ScriptedModalRunner modal;
+    toolkit::ScriptedDialogRunner dialogs;
+    std::unique_ptr<TfrmBaseGene, toolkit::FreeDeleter> owner(
+        toolkit::CreateForm<TfrmBaseGene>(nullptr));
+    owner->UserCode = "DS";
+    modal.Then([](toolkit::Form& f) {
+      auto& d = dynamic_cast<TfrmNotify&>(f);
+      d.grReceive->SetCol(0);
+      d.LookupRecipient();
+      return toolkit::mrCancel;
+    });
+    EditNotifyReceivers(owner.get(), "", "Y", kAddress);
+    EXPECT_NE(bridge.Argument(2).find(std::string("<Locale language=\"") + k.locale + "\"/>"),
+              std::string::npos)
+        << k.ui << "/" << k.acp << ": " << bridge.Argument(2);
+  }
+}
+
 }  // namespace

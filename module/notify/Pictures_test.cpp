@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "os/CodePage.h"
 #include "testdata/NotifyFixture.h"
 #include "toolkit/WindowPicture.h"
+#include "xml/Document.h"
 
 namespace {
 
@@ -114,11 +116,58 @@ TEST_F(TraditionalPictures, RecipientsAndPicker) {
   TakePictures(false, row, picker, caption);
   EXPECT_EQ(row[1], Big5(u"王建國"));
   EXPECT_EQ(row[4], Big5(u"1.系統用戶"));
+  Edit("", [](TfrmNotify& d) {
+    EXPECT_EQ(d.Caption(), Big5(u"被通知人"));
+    EXPECT_EQ(d.grReceive->Cells(2, 0), Big5(u"手機號碼"));
+    EXPECT_EQ(d.grReceive->Cells(6, 0), Big5(u"簡訊"));
+    EXPECT_EQ(d.BitBtn1->Caption(), Big5(u"確定"));
+    EXPECT_EQ(d.me04->Lines()->At(0), Big5(u"[F2]系統用戶開窗"));
+    return toolkit::mrCancel;
+  });
   TakePictures(true, row, picker, caption);
   EXPECT_EQ(row[4], Big5(u"5.Portal用戶"));
   EXPECT_EQ(picker,
             (std::vector<std::string>{Big5(u"用戶編號"), Big5(u"用戶名稱"), Big5(u"陳靜")}));
   EXPECT_EQ(caption, Big5(u"被通知人"));
+}
+
+class EnglishDialog : public Pictures {
+ protected:
+  EnglishDialog() : Pictures("437", "437", "ENG") {}
+};
+
+TEST_F(EnglishDialog, TextsFromTheEnglishPacks) {
+  const std::string given = Document("<R1 ID=\"0001\" Type=\"1\" Msg=\"YNN\"/>");
+  EXPECT_EQ(Edit(given,
+                 [](TfrmNotify& d) {
+                   EXPECT_EQ(d.Caption(), "Recipients");
+                   EXPECT_EQ(d.grReceive->Cells(0, 0), "Recipient");
+                   EXPECT_EQ(d.grReceive->Cells(6, 0), "SMS");
+                   EXPECT_EQ(d.grReceive->Cells(4, 1), "1.System user");
+                   EXPECT_EQ(d.BitBtn2->Caption(), "Cancel");
+                   EXPECT_EQ(d.grReceive->Font()->Name(), "Tahoma");
+                   return PressOk(d);
+                 }),
+            Document("<R1 ID=\"0001\" Name=\"\" Type=\"1\" Msg=\"YNN\"/>"));
+}
+
+// The element names of a pack: the components it names and the messages it holds.
+std::set<std::string> PackNames(const fs::path& file) {
+  std::set<std::string> names;
+  const xml::Document pack = xml::Document::ParseFile(file.string());
+  for (const xml::Node& element : pack.SelectNodes("/*/Components/* | /*/Messages/*"))
+    names.insert(element.Name());
+  return names;
+}
+
+TEST(NotifyPacks, EveryLanguageNamesTheSameComponentsAndMessages) {
+  const fs::path folder = fs::path(QZLB27_SOURCE_DIR) / "data" / "MultiLanguage";
+  for (const char* pack : {"TfrmNotify.Lng", "TfrmPortalUser.Lng"}) {
+    const std::set<std::string> simplified = PackNames(folder / "CHS" / pack);
+    EXPECT_FALSE(simplified.empty()) << pack;
+    for (const char* language : {"CHT", "ENG"})
+      EXPECT_EQ(PackNames(folder / language / pack), simplified) << language << " " << pack;
+  }
 }
 
 }  // namespace
