@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <set>
 #include <type_traits>
+#include <unordered_map>
+#include <utility>
 
 #include "automation/Dispatch.h"
 #include "os/AsciiCase.h"
@@ -67,25 +70,76 @@ struct Prop {
   }
 };
 
+// The published properties of one class, by name without regard to case: the answer of a scan
+// of every property of the class (from the last declared to the first) and then of its mixin's,
+// made once per class instead of once per name. A form description names a thousand properties
+// while it is read.
+struct ClassProperties {
+  struct Found {
+    QMetaProperty meta;
+    bool mixin = false;
+  };
+  // Hash and equality of names that fold ASCII letters only (os/AsciiCase.h), so that a lookup
+  // takes the caller's text as it stands.
+  struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept {
+      size_t hash = 1469598103934665603ull;
+      for (char c : name)
+        hash = (hash ^ static_cast<unsigned char>(os::AsciiLower(c))) * 1099511628211ull;
+      return hash;
+    }
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept {
+      return os::SameText(a, b);
+    }
+  };
+
+  ClassProperties(const QMetaObject* object, const QMetaObject* mixinMeta) {
+    // The first name found wins: the class's own last declaration, then the mixin's.
+    auto add = [&](const QMetaObject* meta, bool mixin) {
+      for (int i = meta->propertyCount() - 1; i >= 0; --i) {
+        const QMetaProperty p = meta->property(i);
+        if (IsPublished(p)) names.try_emplace(p.name(), Found{p, mixin});
+      }
+    };
+    add(object, false);
+    if (mixinMeta) add(mixinMeta, true);
+  }
+
+  std::unordered_map<std::string, Found, FoldedHash, FoldedEqual> names;
+};
+
+// The table of a class, made on its first use and kept: meta-objects stay where they are for the
+// life of the process (a plug-in that declares classes is never unloaded). Each thread keeps its
+// own tables, so that no lock is taken on the way.
+const ClassProperties& PropertiesOf(const QMetaObject* object, const QMetaObject* mixin) {
+  struct KeyHash {
+    size_t operator()(const std::pair<const QMetaObject*, const QMetaObject*>& key) const noexcept {
+      return std::hash<const void*>()(key.first) ^ (std::hash<const void*>()(key.second) << 1);
+    }
+  };
+  thread_local std::unordered_map<std::pair<const QMetaObject*, const QMetaObject*>,
+                                  std::unique_ptr<ClassProperties>, KeyHash>
+      tables;
+  std::unique_ptr<ClassProperties>& table = tables[{object, mixin}];
+  if (!table) table = std::make_unique<ClassProperties>(object, mixin);
+  return *table;
+}
+
 Prop FindProp(Persistent* object, std::string_view name) {
   name = Trim(name);
   if (!object || name.empty()) return {};
   QObject* qobject = object->Object();
-  const QMetaObject* meta = qobject->metaObject();
-  for (int i = meta->propertyCount() - 1; i >= 0; --i) {
-    const QMetaProperty p = meta->property(i);
-    if (IsPublished(p) && automation::SameName(p.name(), name)) return {p, qobject, nullptr};
-  }
-  if (const QMetaObject* mixin = object->MixinMetaObject()) {
-    for (int i = mixin->propertyCount() - 1; i >= 0; --i) {
-      const QMetaProperty p = mixin->property(i);
-      if (IsPublished(p) && automation::SameName(p.name(), name)) {
-        void* gadget = GadgetOf(object, p.enclosingMetaObject());
-        return gadget ? Prop{p, nullptr, gadget} : Prop{};
-      }
-    }
-  }
-  return {};
+  const ClassProperties& table = PropertiesOf(qobject->metaObject(), object->MixinMetaObject());
+  const auto found = table.names.find(name);
+  if (found == table.names.end()) return {};
+  const QMetaProperty& p = found->second.meta;
+  if (!found->second.mixin) return {p, qobject, nullptr};
+  void* gadget = GadgetOf(object, p.enclosingMetaObject());
+  return gadget ? Prop{p, nullptr, gadget} : Prop{};
 }
 
 bool IsNameTableType(QMetaType type) {

@@ -206,6 +206,44 @@ TEST_F(PropertiesTest, ValuesAsVariants) {
   EXPECT_EQ(GetPropValue(edit, "Missing").Type(), automation::VarType::Empty);
 }
 
+// A label that publishes Hint itself (the controls' mixin publishes it too) and has a Qt property
+// "caption" that is not published; and one below it that declares Caption again, as a number.
+class THintedLabel : public Label {
+  Q_OBJECT
+  Q_PROPERTY(std::string Hint MEMBER ownHint)
+  Q_PROPERTY(int caption MEMBER number)
+ public:
+  using Label::Label;
+  std::string ownHint;
+  int number = 0;
+};
+
+class TNumberedLabel : public THintedLabel {
+  Q_OBJECT
+  Q_PROPERTY(int CAPTION MEMBER number)
+ public:
+  using THintedLabel::THintedLabel;
+};
+
+TEST_F(PropertiesTest, TheClassOwnLastDeclarationOfANameWins) {
+  auto* hinted = new THintedLabel(form);
+  auto* numbered = new TNumberedLabel(form);
+  // Asked in turns, so that what one class answers cannot stand for another's.
+  for (int round = 0; round < 2; ++round) {
+    SetStrPropOf(hinted, "hint", "own");
+    EXPECT_EQ(hinted->ownHint, "own");
+    EXPECT_EQ(hinted->Hint(), "");
+    SetStrPropOf(label, "HINT", "mixin");
+    EXPECT_EQ(label->Hint(), "mixin");
+    EXPECT_EQ(PropertyKind(hinted, "Caption"), PropKind::Text);
+    EXPECT_EQ(PropertyKind(numbered, "Caption"), PropKind::Integer);
+    EXPECT_EQ(PropertyKind(label, "caption"), PropKind::Text);
+    SetOrdPropOf(numbered, "caption", 7 + round);
+    EXPECT_EQ(numbered->number, 7 + round);
+    EXPECT_EQ(PropertyKind(numbered, "Hint"), PropKind::Text);
+  }
+}
+
 // A component with a string list and a collection, as a list view has its columns.
 class TColumnItem : public CollectionItem {
   Q_OBJECT
