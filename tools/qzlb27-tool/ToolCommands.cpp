@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <span>
 
+#include "JobsCommand.h"
 #include "automation/DateTime.h"
 #include "automation/Variant.h"
 #include "support/CalendarRules.h"
@@ -281,7 +282,9 @@ CommandAnswer RunCommand(const std::vector<std::string>& words) {
   if (command == "date") return Date(words);
   if (command == "password") return Password(words);
   if (command == "format") return FormatCommand(words);
-  throw BadArgument("COMMAND '" + command + "' is not config, schedule, date, password or format");
+  if (command == "jobs") return JobsCommand(words);
+  throw BadArgument("COMMAND '" + command +
+                    "' is not config, schedule, date, password, format or jobs");
 }
 
 std::string UsageText() {
@@ -299,10 +302,12 @@ std::string UsageText() {
          "  date parse TEXT CODE SEP            answers yyyymmdd, or 0 for no date\n"
          "  date format CODE SEP YYYYMMDD       CODE 1..5; YYYYMMDD 0 for no date\n"
          "  password encode TEXT | password decode TEXT\n"
-         "  format FORMAT ARG...                ARG i:42, f:1.5 or s:text\n"
+         "  format FORMAT ARG...                ARG i:42, f:1.5 or s:text\n" +
+         JobsUsageText() +
          "\n"
          "--batch reads one command per line from standard input, words separated by tabs,\n"
          "and answers each on one line (several lines joined by tabs; failures as ERROR: ...).\n"
          "The registry store is the file named by QRN_REGISTRY (see the documentation).\n"
-         "Exit status: 0 done, 1 a format did not fit its arguments, 2 bad arguments.\n";
+         "Exit status: 0 done, 1 a format did not fit its arguments, a job could not be acted\n"
+         "on or the store or job server could not be reached, 2 bad arguments.\n";
 }

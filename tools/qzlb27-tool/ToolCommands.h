@@ -6,6 +6,7 @@
 //   date parse TEXT CODE SEP | date format CODE SEP YYYYMMDD
 //   password encode TEXT | password decode TEXT
 //   format FORMAT ARG...      (ARG: i:42, f:1.5 or s:text)
+//   jobs list | show N | runs N | cancel N | retry N   [options]   (JobsCommand.h)
 //
 // PERIOD: day:N, week:N:WEEKDAY, month:N:DAY, monthday:N:POSITION:WEEKDAY or hour:H, with
 // WEEKDAY 0 = Sunday ... 6 = Saturday and POSITION 0..3 first..fourth, 4 last.
