@@ -14,6 +14,7 @@
 #include "controls/QrRadioGroup.h"
 #include "controls/QrSpin.h"
 #include "controls/SelectPnl.h"
+#include "notify/QrNotify.h"
 #include "support/LibStrs.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/CheckBox.h"
@@ -459,6 +460,7 @@ void TfrmBaseOpt::btnNotifyClick(Component* /*Sender*/) {
   };
   setting("StartupPortal", PortalStartup);
   setting("Portal WS", PortalService);
+  NotifyReceivers = EditNotifyReceivers(this, NotifyReceivers, PortalStartup, PortalService);
 }
 
 // ---- Schemes ------------------------------------------------------------------------------------

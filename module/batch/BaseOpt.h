@@ -195,6 +195,8 @@ class TfrmBaseOpt : public TfrmBaseGene {
   void edEveryHourExit(toolkit::Component* Sender);
   void edEveryHourKeyPress(toolkit::Component* Sender, char& Key);
   void chkNotifyClick(toolkit::Component* Sender);
+  // Reads the portal settings, then runs the recipients dialog (notify/QrNotify.h) on
+  // NotifyReceivers; its answer becomes NotifyReceivers.
   void btnNotifyClick(toolkit::Component* Sender);
   void btnInsertClick(toolkit::Component* Sender);
   void edDateEnter(toolkit::Component* Sender);

@@ -11,8 +11,10 @@
 #include "automation/DateTime.h"
 #include "controls/F2Button.h"
 #include "controls/GSpdBtn.h"
+#include "notify/QrNotify.h"
 #include "support/LibStrs.h"
 #include "testdata/OptTestWindow.h"
+#include "toolkit/StringGrid.h"
 #include "xml/XmlUtils.h"
 
 namespace {
@@ -430,27 +432,57 @@ class SettingsCounter : public scripted::Counter {
   }
 };
 
-TEST_F(BaseOptTest, RecipientsButtonReadsThePortalSettings) {
+TEST_F(BaseOptTest, RecipientsButtonRunsTheDialogWithThePortalSettings) {
   auto counter = std::make_shared<SettingsCounter>();
   counter->sysInfo = manager->counter->sysInfo;
   counter->answers["SELECT MA003 FROM QRNINTMA WHERE MA001='StartupPortal' "] =
-      VarArrayOf({VarArrayOf({"Y"})});
+      VarArrayOf({VarArrayOf({"N"})});
   counter->answers["SELECT MA003 FROM QRNINTMA WHERE MA001='Portal WS' "] =
       VarArrayOf({VarArrayOf({"http://portal:8080/ws"})});
   manager->counter = counter;
+  toolkit::ScriptedModalRunner modal;
   TfrmOptTest* w = ShownWindow();
+  w->chkNotify->Click();
+  const std::string first = w->NotifyReceivers;
+
+  // Cancel: the document stays.
+  std::string seen[3];
+  modal.Then([&seen](toolkit::Form& form) {
+    auto& dialog = dynamic_cast<TfrmNotify&>(form);
+    seen[0] = dialog.PortalStartup;
+    seen[1] = dialog.PortalService;
+    seen[2] = dialog.grReceive->Cells(0, 1);
+    return toolkit::mrCancel;
+  });
   w->btnNotifyClick(w->btnNotify);
-  EXPECT_EQ(w->PortalStartup, "Y");
+  EXPECT_EQ(w->PortalStartup, "N");
   EXPECT_EQ(w->PortalService, "http://portal:8080/ws");
+  EXPECT_EQ(seen[0], "N");
+  EXPECT_EQ(seen[1], "http://portal:8080/ws");
+  EXPECT_EQ(seen[2], "796") << "the dialog opens on the window's document";
+  EXPECT_EQ(w->NotifyReceivers, first);
   const auto calls = counter->CallsOf("GetCounter");
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].args[0], Variant("SIMPLESQL"));
   EXPECT_EQ(calls[0].args[1][1], Variant("MA003"));
-  // An empty answer keeps what was read.
+
+  // OK: the dialog's document comes back; empty setting answers keep what was read.
   counter->answers.clear();
+  std::string answered;
+  modal.Then([&answered](toolkit::Form& form) {
+    auto& dialog = dynamic_cast<TfrmNotify&>(form);
+    dialog.grReceive->SetCells(0, 1, "797");
+    dialog.BitBtn1->Click();
+    answered = dialog.Receivers;
+    return toolkit::mrOk;
+  });
   w->btnNotifyClick(w->btnNotify);
-  EXPECT_EQ(w->PortalStartup, "Y");
+  EXPECT_EQ(w->PortalStartup, "N");
   EXPECT_EQ(w->PortalService, "http://portal:8080/ws");
+  EXPECT_EQ(modal.Shown(), (std::vector<std::string>{"TfrmNotify", "TfrmNotify"}));
+  EXPECT_FALSE(answered.empty());
+  EXPECT_EQ(w->NotifyReceivers, answered);
+  EXPECT_THAT(w->NotifyReceivers, ::testing::HasSubstr("ID=\"797\""));
 }
 
 // ---- Relative-date rules ------------------------------------------------------------------------
