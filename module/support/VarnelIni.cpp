@@ -29,6 +29,13 @@ std::string Upper(std::string text) {
   return text;
 }
 
+// key=value; with the value in braces when it would end the pair early or lose its blanks.
+std::string ConnectionPair(const std::string& key, const std::string& value) {
+  if (value.find_first_of(";{}") == std::string::npos && value == Trim(value))
+    return key + "=" + value + ";";
+  return key + "={" + value + "};";
+}
+
 bool IsYes(const std::string& text) {
   const std::string upper = Upper(text);
   return upper == "1" || upper == "Y" || upper == "YES" || upper == "TRUE";
@@ -248,6 +255,36 @@ std::string DecodeSQLSa(std::string_view encoded) {
         RotateLeft(static_cast<unsigned char>(high * 16 + low), static_cast<int>(i % 8)));
   }
   return plain == kEmptyPasswordMarker ? std::string() : plain;
+}
+
+std::string MainConnectionString(const TVarnelIniS& configuration) {
+  if (!configuration.ReadSucceeded || !configuration.DBSettings.IsArray()) return {};
+  auto cell = [&](int column) {
+    return automation::VarToStr(configuration.DBSettings.ElementAt(0, column));
+  };
+  const std::string alias = Trim(cell(0));
+  const std::string user = cell(1);
+  const std::string password = cell(2);
+  const std::string type = Upper(Trim(cell(3)));
+  const std::string name = Trim(cell(4));
+  const std::string server = Trim(cell(5));
+
+  if (type == "SQLITE") {
+    if (name.empty()) return {};
+    return "Driver=SQLite;" +
+           ConnectionPair("Database", ResolvePath(name, configuration.ServerPath));
+  }
+  std::string text;
+  if (type == "MSSQL") {
+    if (server.empty() && name.empty()) return {};
+    text = "Driver=FreeTDS;" + ConnectionPair("Server", server) + ConnectionPair("Database", name);
+  } else {
+    if (alias.empty()) return {};
+    text = ConnectionPair("DSN", alias);
+  }
+  if (!user.empty()) text += ConnectionPair("UID", user);
+  if (!password.empty()) text += ConnectionPair("PWD", password);
+  return text;
 }
 
 std::string ResolvePath(std::string_view path, std::string_view base) {

@@ -93,6 +93,18 @@ std::string EncodeDbPassword(std::string_view plain);
 // error log.
 std::string DecodeSQLSa(std::string_view encoded);
 
+// The connection string (db/Connection.h) of the main database, row 0 of DBSettings, by its type
+// "MainDBType" (trimmed, without regard to case):
+//   SQLITE  "Driver=SQLite;Database=<MainDBName>;", the file placed below ServerPath unless it
+//           is absolute
+//   MSSQL   "Driver=FreeTDS;Server=<MainServerName>;Database=<MainDBName>;UID=<user>;PWD=<pwd>;"
+//   other   the ODBC data source "DSN=<MainAlias>;UID=<user>;PWD=<pwd>;"
+// UID and PWD are left out when empty; the password is the decoded one. A value holding ";", "{",
+// "}" or blanks at an end is written in braces. "" when the read failed or the setting names no
+// database: SQLITE without a file, MSSQL without server and database, another type without alias.
+// The one rule for every reader of the main database (the job library, the job server).
+std::string MainConnectionString(const TVarnelIniS& configuration);
+
 // A folder of the configuration made absolute: an absolute path ("/...", a drive "D:", a share
 // "\\server\share") stays as it is; anything else is placed below `base` (which ends in "/"),
 // one leading "\" of the path dropped. "\" in the result reads as "/".

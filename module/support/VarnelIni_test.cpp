@@ -174,6 +174,44 @@ TEST_F(Installation, DatabaseKindByMainType) {
   }
 }
 
+TEST_F(Installation, MainConnectionStringByMainType) {
+  const std::string password = "XXXXXX=" + EncodeDbPassword("se;cret") + "\n";
+  struct {
+    std::string setting;   // the lines of [DBE Setting]
+    std::string expected;  // <root> stands for ServerPath (ending in "/")
+  } cases[] = {
+      {"MainDBType=SQLITE\nMainDBName=erp.db", "Driver=SQLite;Database=<root>erp.db;"},
+      {"MainDBType=sqlite\nMainDBName=\\data\\erp.db",  // one leading "\" is dropped
+       "Driver=SQLite;Database=<root>data/erp.db;"},
+      {"MainDBType= SQLite \nMainDBName=/srv/erp/ERP.db\nMainUserName=qrn\n" + password,
+       "Driver=SQLite;Database=/srv/erp/ERP.db;"},  // a file takes no user or password
+      {"MainDBType=SQLITE\nMainDBName=a;b.db", "Driver=SQLite;Database={<root>a;b.db};"},
+      {"MainDBType=SQLITE", ""},
+      // MSSQL is the default type; the password is the decoded one.
+      {"MainDBName=DEMO\nMainServerName=db1\n" + password,
+       "Driver=FreeTDS;Server=db1;Database=DEMO;UID=sa;PWD={se;cret};"},
+      {"MainDBType=mssql\nMainServerName= db1 \nMainUserName=",
+       "Driver=FreeTDS;Server=db1;Database=;"},
+      {"MainDBType=MSSQL\nMainDBName=DEMO\nMainUserName=\"  qrn\"",
+       "Driver=FreeTDS;Server=;Database=DEMO;UID={  qrn};"},
+      {"MainDBType=MSSQL\nMainAlias=erp", ""},
+      {"MainDBType=ODBC\nMainAlias=erp\nMainUserName=qrn\nMainServerName=db1", "DSN=erp;UID=qrn;"},
+      {"MainDBType=ORACLE\n" + password, "DSN=Ostrel;UID=sa;PWD={se;cret};"},
+      {"MainDBType=DB2\nMainAlias=", ""},
+  };
+  for (const auto& c : cases) {
+    WriteFile(fs::path(root_) / "VarnelS.ini", "[DBE Setting]\n" + c.setting + "\n");
+    std::string expected = c.expected;
+    if (const size_t at = expected.find("<root>"); at != std::string::npos)
+      expected.replace(at, 6, root_);
+    EXPECT_EQ(MainConnectionString(TVarnelIniS()), expected) << c.setting;
+  }
+  // A configuration that could not be read names no database, whatever its file says.
+  WriteFile(fs::path(root_) / "VarnelS.ini", "[DBE Setting]\nMainDBType=SQLITE\nMainDBName=x.db\n");
+  WriteStore({{"ClientPath", root_}});
+  EXPECT_EQ(MainConnectionString(TVarnelIniS()), "");
+}
+
 TEST_F(Installation, ServerListFromComputerName) {
   struct {
     const char* line;  // the line in [Server Information], nullptr: no key

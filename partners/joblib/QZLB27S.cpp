@@ -1,7 +1,7 @@
 // QZLB27S.so: the job library of the program QZLB27. Its one export, GetSvrController, hands out
 // the job controller of the contract in qzlb27/JobController.h; the job confirms one
 // purchase-return document (ReturnConfirm.h) in the main database of the server configuration
-// (JobDatabase.h).
+// (MainConnectionString of support/VarnelIni.h).
 //
 // With the log option "Y" every run writes the job log <ServerPath>Log/QZLB27S_<job number>.log
 // (the folder of the daily error log when the installation names no ServerPath): one line per
@@ -16,7 +16,6 @@
 #include <fstream>
 #include <string>
 
-#include "JobDatabase.h"
 #include "ReturnConfirm.h"
 #include "db/Connection.h"
 #include "os/CodePage.h"
@@ -86,7 +85,7 @@ class TQzlb27SvrController : public TSvrController {
       throw;
     }
     const TVarnelIniS configuration;
-    const std::string connection = joblib::MainConnectionString(configuration);
+    const std::string connection = MainConnectionString(configuration);
     joblib::TReturnResult result;
     if (connection.empty()) {
       result.Message = joblib::Text(joblib::JobText::NoConfiguration, job.English);

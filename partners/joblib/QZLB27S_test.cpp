@@ -7,7 +7,6 @@
 #include <sstream>
 #include <string>
 
-#include "JobDatabase.h"
 #include "automation/DynamicLibrary.h"
 #include "os/CodePage.h"
 #include "qzlb27/JobController.h"
@@ -232,7 +231,7 @@ TEST_F(JobLibrary, WritesTheJobLogWhenAsked) {
 
 // ---- The main database ----------------------------------------------------------------------
 
-TEST(JobDatabase, NamesTheMainDatabaseOfTheServerConfiguration) {
+TEST(MainDatabase, NamesTheMainDatabaseOfTheServerConfiguration) {
   const struct {
     std::string setting;
     std::string expected;  // with <root> for the installation folder
@@ -254,12 +253,12 @@ TEST(JobDatabase, NamesTheMainDatabaseOfTheServerConfiguration) {
     if (size_t at = expected.find("<root>"); at != std::string::npos) {
       expected.replace(at, 6, installation.root.string());
     }
-    EXPECT_EQ(joblib::MainConnectionString(TVarnelIniS()), expected) << c.setting;
+    EXPECT_EQ(MainConnectionString(TVarnelIniS()), expected) << c.setting;
   }
   InstallationOptions none;
   none.serverPath = false;
   ServerInstallation installation(none);
-  EXPECT_EQ(joblib::MainConnectionString(TVarnelIniS()), "");
+  EXPECT_EQ(MainConnectionString(TVarnelIniS()), "");
 }
 
 TEST_F(JobLibrary, SaysWhenTheDatabaseCannotServe) {

@@ -8,6 +8,7 @@
 
 #include "automation/Variant.h"
 #include "db/Connection.h"
+#include "os/AsciiCase.h"
 #include "os/IniFile.h"
 #include "support/VarnelIni.h"
 
@@ -86,15 +87,11 @@ TJobServerSettings ReadJobServerSettings() {
   }
   s.Store = StoreConnectionString(file.ReadString(kSection, "Store", ""), ini.ServerPath);
   s.ErpDatabase = file.ReadString(kSection, "ErpDatabase", "");
-  if (s.ErpDatabase.empty()) {
-    const std::string type = Cell(ini.DBSettings, 0, 3);
-    const std::string server = Cell(ini.DBSettings, 0, 5);
-    const std::string database = Cell(ini.DBSettings, 0, 4);
-    if (os::SameText(type, "MSSQL") && !server.empty() && !database.empty())
-      s.ErpDatabase = "Driver=FreeTDS;Server=" + server + ";Database=" + database +
-                      ";UID=" + Cell(ini.DBSettings, 0, 1) + ";PWD={" + Cell(ini.DBSettings, 0, 2) +
-                      "}";
-  }
+  // Only a server database stands in for the ERP database: a site on a SQLite file keeps its
+  // schemes in the store and writes no tasks unless it names the ERP database itself.
+  if (s.ErpDatabase.empty() && os::SameText(Cell(ini.DBSettings, 0, 3), "MSSQL") &&
+      !Cell(ini.DBSettings, 0, 5).empty() && !Cell(ini.DBSettings, 0, 4).empty())
+    s.ErpDatabase = MainConnectionString(ini);
   s.SchemeDatabase = file.ReadString(kSection, "SchemeDatabase", "");
   s.Workers = file.ReadInteger(kSection, "Workers", 2);
   s.TimeLimit = ReadSeconds(file, "TimeLimit", 600);

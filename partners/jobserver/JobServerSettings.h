@@ -9,8 +9,10 @@
 //   [Job Server] Store              the store: a connection string (db/Connection.h) or a SQLite
 //                                   file, relative to ServerPath ("JobServer.db")
 //   [Job Server] ErpDatabase        connection string of the ERP database for notification
-//                                   tasks; absent: the main database of [DBE Setting] when it is
-//                                   an MSSQL server, else none (no tasks are written)
+//                                   tasks; absent: the main database of [DBE Setting]
+//                                   (MainConnectionString, support/VarnelIni.h) when it is an
+//                                   MSSQL server naming server and database, else none (no
+//                                   tasks are written)
 //   [Job Server] SchemeDatabase     connection string of the database whose table GENES keeps the
 //                                   condition schemes; absent: the ERP database when one is
 //                                   set (where the manager's validator looks for scheme

@@ -8,6 +8,7 @@
 #include "net/DispatchServer.h"
 #include "net/SocketConnection.h"
 #include "support/LibStrs.h"
+#include "support/VarnelIni.h"
 #include "testdata/TestKit.h"
 
 namespace jobserver {
@@ -289,6 +290,41 @@ TEST(ReportCounterClass, CreatedByClassNameThroughTheRegistryStore) {
   EXPECT_EQ(no.size(), 14u) << js.Call("ErrorDescript").AsAnsi();
   EXPECT_TRUE(JobStore(s.Store).FindJob(no).has_value()) << "the job is in the configured store";
 
+  if (previous)
+    setenv("QRN_REGISTRY", saved.c_str(), 1);
+  else
+    unsetenv("QRN_REGISTRY");
+}
+
+// Without an ErpDatabase of its own the server takes the main database of the configuration, but
+// only a server database: a site on a SQLite file keeps its schemes in the store.
+TEST(JobServerSettings, ErpDatabaseDefaultsToTheMainServerDatabase) {
+  TempFolder folder;
+  const std::string registry = folder.File("registry.ini");
+  std::ofstream(registry) << "[HKEY_LOCAL_MACHINE\\Software\\QRN\\Varnel]\nServerPath="
+                          << folder.Path() << "/\n";
+  const std::string password = "XXXXXX=" + EncodeDbPassword("pw") + "\n";
+  const struct {
+    std::string file;
+    std::string erp;
+  } cases[] = {
+      {"[DBE Setting]\nMainServerName=db1\nMainDBName=ERP\n" + password,
+       "Driver=FreeTDS;Server=db1;Database=ERP;UID=sa;PWD=pw;"},
+      {"[DBE Setting]\nMainDBType=mssql\nMainServerName=db1\nMainDBName=ERP\nMainUserName=\n",
+       "Driver=FreeTDS;Server=db1;Database=ERP;"},
+      {"[DBE Setting]\nMainServerName=db1\n", ""},
+      {"[DBE Setting]\nMainDBType=SQLITE\nMainDBName=erp.db\n", ""},
+      {"[DBE Setting]\nMainDBType=ODBC\nMainAlias=erp\nMainServerName=db1\nMainDBName=ERP\n", ""},
+      {"[DBE Setting]\nMainServerName=db1\nMainDBName=ERP\n[Job Server]\nErpDatabase=DSN=erp\n",
+       "DSN=erp"},
+  };
+  const char* previous = getenv("QRN_REGISTRY");
+  const std::string saved = previous ? previous : "";
+  setenv("QRN_REGISTRY", registry.c_str(), 1);
+  for (const auto& c : cases) {
+    std::ofstream(folder.File("VarnelS.ini")) << c.file;
+    EXPECT_EQ(ReadJobServerSettings().ErpDatabase, c.erp) << c.file;
+  }
   if (previous)
     setenv("QRN_REGISTRY", saved.c_str(), 1);
   else
