@@ -6,7 +6,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test test-asan bench clean format
+.PHONY: all deps configure build test test-asan bench clean format demo
 
 all: build
 
@@ -25,6 +25,12 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The road of one job on a demo installation under the build folder: the window with a display,
+# else the whole road printed (data/demo/demo.sh). Builds only what the demo uses.
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target qzlb27_demo
+	data/demo/demo.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
