@@ -2,11 +2,12 @@
 # deps/debian.txt first, so a fresh machine needs nothing but this repository.
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
+BUILD_FUZZ ?= build-fuzz
 BUILD_TYPE ?= RelWithDebInfo
 JOBS       ?= $(shell nproc)
 SUDO       := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test test-asan bench clean format demo
+.PHONY: all deps configure build test test-asan bench fuzz clean format demo
 
 all: build
 
@@ -47,8 +48,28 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/*_bench; do [ -x "$$b" ] && "$$b"; done
 
+# libFuzzer targets of fuzz/ (clang, in a build folder of their own): each runs FUZZ_TIME seconds
+# on its corpus, new inputs kept in $(BUILD_FUZZ)/corpus/<target>, findings written to
+# $(BUILD_FUZZ)/artifacts/. FUZZ_TARGETS="wire_fuzz xml_fuzz" runs only those.
+FUZZ_TIME    ?= 600
+FUZZ_TARGETS ?= $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
+fuzz: deps
+	cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DQZLB27_FUZZ=ON -DQZLB27_TESTS=OFF
+	cmake --build $(BUILD_FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
+	@mkdir -p $(BUILD_FUZZ)/artifacts; failed=; \
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(BUILD_FUZZ)/corpus/$$t; \
+	  echo "== $$t: $(FUZZ_TIME) s"; \
+	  QT_QPA_PLATFORM=offscreen QRN_REGISTRY=$(CURDIR)/$(BUILD_FUZZ)/no-registry.ini \
+	    $(BUILD_FUZZ)/fuzz/$$t $(BUILD_FUZZ)/corpus/$$t fuzz/corpus/$$t \
+	    -max_total_time=$(FUZZ_TIME) -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+	    -artifact_prefix=$(BUILD_FUZZ)/artifacts/$$t- || failed="$$failed $$t"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Findings in:$$failed (see $(BUILD_FUZZ)/artifacts)"; exit 1; fi
+
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) build-bench
+	rm -rf $(BUILD) $(BUILD_ASAN) build-bench $(BUILD_FUZZ)
