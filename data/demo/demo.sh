@@ -16,6 +16,8 @@ set -uo pipefail
 BUILD=$(cd "${1:-build}" && pwd) || exit 2
 DEMO="$BUILD/demo"
 HOST="$BUILD/bin/qzlb27-host"
+# A headless host that has not ended after this long is stopped.
+HOST_LIMIT=(timeout -k 5 45)
 JOBSERVER="$BUILD/bin/qzlb27-jobserver"
 PORTAL="$BUILD/bin/qzlb27-portal"
 DIRECT_DOC="3501-20261210001"
@@ -127,7 +129,7 @@ title "1. The return document $DIRECT_DOC before"
 document "$DIRECT_DOC"
 
 title "2. Direct processing: qzlb27-host --push me01=$DIRECT_DOC --mode 5 (job server in process at 127.0.0.1)"
-"$HOST" --install "$DEMO" --push "me01=$DIRECT_DOC" --mode 5 | indent
+"${HOST_LIMIT[@]}" "$HOST" --install "$DEMO" --push "me01=$DIRECT_DOC" --mode 5 | indent
 [ "${PIPESTATUS[0]}" = 0 ] || failed=1
 
 title "3. The document after"
@@ -144,7 +146,7 @@ title "7. A queued job through the daemon, its user told when it has run: qzlb27
 if start_daemon; then
   echo "   qzlb27-jobserver listening on 127.0.0.2:$DAEMON_PORT"
   tasks_before=$(sqlite3 "$DEMO/QRNSYS.db" "SELECT MAX(TC001) FROM ADMTC")
-  result=$("$HOST" --install "$DEMO/remote" --click chkNotify --push "me01=$QUEUED_DOC" --mode 1)
+  result=$("${HOST_LIMIT[@]}" "$HOST" --install "$DEMO/remote" --click chkNotify --push "me01=$QUEUED_DOC" --mode 1)
   host_status=$?
   echo "$result" | indent
   job=$(echo "$result" | sed -n 's/^ResultText=//p')

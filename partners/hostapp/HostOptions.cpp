@@ -86,13 +86,13 @@ std::optional<THostOptions> ParseHostOptions(const std::vector<std::string>& arg
         error = "--set needs NAME.PROPERTY=VALUE, not '" + value + "'";
         return std::nullopt;
       }
-      options.Sets.push_back(std::move(pair));
+      options.Actions.push_back({THostAction::Set, pair.first, pair.second});
     } else if (option == "--click") {
       if (value.empty()) {
         error = "--click needs a control name";
         return std::nullopt;
       }
-      options.Clicks.push_back(value);
+      options.Actions.push_back({THostAction::Click, value, {}});
     } else if (option == "--screenshot") {
       options.Screenshot = value;
     }
@@ -120,7 +120,9 @@ const char* HostUsage() {
          "  --mode N             run mode of the push: 0 fill in, 1 confirm, 2 confirm without\n"
          "                       messages, 5 direct processing (0)\n"
          "  --set NAME.PROP=VAL  sets a property of a control of the window (repeatable)\n"
-         "  --click NAME         clicks a control of the window (repeatable)\n"
+         "  --click NAME         clicks a control of the window with the mouse (repeatable)\n"
+         "                       (--set and --click act in the order given, once the values\n"
+         "                       are in and before the run mode)\n"
          "  --headless           no window on the screen even with a display\n"
          "  --screenshot FILE    saves a picture of the window (PNG)\n"
          "  --help               this text\n\n"

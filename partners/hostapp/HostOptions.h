@@ -11,15 +11,15 @@
 //     --push NAME=TEXT     a value for the window's control NAME (repeatable, pushed in order)
 //     --mode N             the run mode of the push: 0 fill in only, 1 and 2 fill in and confirm
 //                          (2 without messages), 5 direct processing (0)
-//     --set NAME.PROP=VAL  a property of a control of the window, before the push (repeatable)
-//     --click NAME         clicks a control of the window, after --set and before the push
-//                          (repeatable)
+//     --set NAME.PROP=VAL  sets a property of a control of the window (repeatable)
+//     --click NAME         clicks a control of the window with the mouse (repeatable)
 //     --headless           no window on the screen even when there is a display
 //     --screenshot FILE    saves a picture of the window (PNG) once the values are in
 //     --help               the usage text
 //
-// Headless runs (--headless, --push, --mode, or no display) answer every dialog with its default
-// button and every modal window with Cancel, and end when the window is gone.
+// --set and --click act in the order given, after the values are in and before the run mode
+// (HostSession.h). Headless runs (--headless, --push, --mode, or no display) answer every dialog
+// with its default button and every modal window with Cancel, and end when the window is gone.
 #pragma once
 
 #include <optional>
@@ -28,6 +28,15 @@
 #include <vector>
 
 namespace hostapp {
+
+// One --set or --click.
+struct THostAction {
+  enum Kind { Set, Click };
+  Kind What = Set;
+  std::string Target;  // "NAME.PROP" for Set, "NAME" for Click
+  std::string Value;   // the value of Set
+  bool operator==(const THostAction&) const = default;
+};
 
 struct THostOptions {
   std::string Install;  // "" : the default
@@ -38,8 +47,7 @@ struct THostOptions {
   std::vector<std::pair<std::string, std::string>> Pushes;  // control name, text
   int Mode = 0;
   bool ModeGiven = false;
-  std::vector<std::pair<std::string, std::string>> Sets;  // "NAME.PROP", value
-  std::vector<std::string> Clicks;
+  std::vector<THostAction> Actions;  // in the order given
   bool Headless = false;
   std::string Screenshot;
   bool Help = false;

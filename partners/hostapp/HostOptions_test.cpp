@@ -41,8 +41,11 @@ TEST(HostOptionsTest, EveryOptionWithItsValue) {
   EXPECT_EQ(options->Pushes[1], (std::pair<std::string, std::string>{"me02", "a=b"}))
       << "the first = ends the name";
   EXPECT_EQ(options->Mode, 5);
-  EXPECT_EQ(options->Sets[0], (std::pair<std::string, std::string>{"rdoRealTime.Checked", "True"}));
-  EXPECT_EQ(options->Clicks, std::vector<std::string>{"btnOk"});
+  using hostapp::THostAction;
+  EXPECT_EQ(options->Actions,
+            (std::vector<THostAction>{{THostAction::Set, "rdoRealTime.Checked", "True"},
+                                      {THostAction::Click, "btnOk", ""}}))
+      << "in the order given";
   EXPECT_EQ(options->Screenshot, "w.png");
   EXPECT_TRUE(hostapp::IsHeadless(*options, true)) << "values pushed";
 }

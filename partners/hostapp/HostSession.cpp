@@ -1,6 +1,9 @@
 // HostSession: loading the plug-in, driving its controller and printing what happened.
 #include "HostSession.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
 #include <chrono>
 #include <thread>
 
@@ -68,6 +71,21 @@ class TCancellingModalRunner : public toolkit::ModalRunner {
  private:
   THostSession& session_;
 };
+
+// A click of the left mouse button in the middle of the control, as a user makes it: the focus
+// moves (exit checks run) and the control does what a click does to it.
+void ClickWithMouse(toolkit::Control& control) {
+  auto* widget = qobject_cast<QWidget*>(control.Object());
+  if (widget == nullptr) return;
+  const QPointF local(widget->width() / 2.0, widget->height() / 2.0);
+  const QPointF global = widget->mapToGlobal(local);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
 
 // The window of the controller, as the toolkit knows it.
 toolkit::Form* WindowOf(TDLLBaseController* controller) {
@@ -186,28 +204,21 @@ int THostSession::RunHeadless() {
   toolkit::ProcessMessages();
   if (!controller_->CanUnload()) controller_->SetWindowVisible(-1);
   toolkit::ProcessMessages();
-  if (!controller_->CanUnload()) {
-    DriveControls();
-    const auto& pushes = options_.Pushes;
-    for (size_t i = 0; i + 1 < pushes.size() && !controller_->CanUnload(); ++i) {
+  const auto& pushes = options_.Pushes;
+  const bool staged = !options_.Actions.empty() || !options_.Screenshot.empty();
+  if (staged) {
+    // As a user works: the values in, the options chosen, a look at the window, then the run.
+    for (size_t i = 0; i < pushes.size() && !controller_->CanUnload(); ++i) {
       Push(pushes[i].first, pushes[i].second, 0);
     }
-    if (!options_.Screenshot.empty()) {
-      if (!pushes.empty() && !controller_->CanUnload()) {
-        Push(pushes.back().first, pushes.back().second, 0);
-      }
-      SaveScreenshot();
+    if (!controller_->CanUnload()) DriveControls();
+    if (!controller_->CanUnload() && !options_.Screenshot.empty()) SaveScreenshot();
+    if (!controller_->CanUnload() && !pushes.empty() && options_.Mode != 0) {
+      Push(pushes.back().first, pushes.back().second, options_.Mode);
     }
-    if (!controller_->CanUnload() &&
-        (options_.Screenshot.empty() ? !pushes.empty() || options_.ModeGiven
-                                     : options_.Mode != 0)) {
-      if (pushes.empty()) {
-        Fact("PushValues=" +
-             std::to_string(controller_->PushValues(automation::VarArrayOf(
-                 {Variant(false), automation::VarArrayOf({Variant(options_.Mode), Variant()})}))));
-      } else {
-        Push(pushes.back().first, pushes.back().second, options_.Mode);
-      }
+  } else {
+    for (size_t i = 0; i < pushes.size() && !controller_->CanUnload(); ++i) {
+      Push(pushes[i].first, pushes[i].second, i + 1 == pushes.size() ? options_.Mode : 0);
     }
   }
   Settle();
@@ -236,33 +247,30 @@ int THostSession::RunInteractive() {
 }
 
 void THostSession::DriveControls() {
-  toolkit::Form* window = WindowOf(controller_);
-  if (window == nullptr) return;
-  try {
-    for (const auto& [path, value] : options_.Sets) {
-      const size_t dot = path.find('.');
-      toolkit::Component* control = window->FindComponent(path.substr(0, dot));
-      if (control == nullptr) {
-        err_ << "qzlb27-host: the window has no control " << path.substr(0, dot) << "\n";
-        continue;
-      }
-      toolkit::SetPropertyPath(control, path.substr(dot + 1), Variant(ModuleText(value)));
-      Fact("Set=" + path);
-      toolkit::ProcessMessages();
+  for (const THostAction& action : options_.Actions) {
+    toolkit::Form* window = WindowOf(controller_);
+    if (window == nullptr) return;
+    const std::string name = action.What == THostAction::Set
+                                 ? action.Target.substr(0, action.Target.find('.'))
+                                 : action.Target;
+    auto* control = dynamic_cast<toolkit::Control*>(window->FindComponent(name));
+    if (control == nullptr) {
+      err_ << "qzlb27-host: the window has no control " << name << "\n";
+      continue;
     }
-    for (const std::string& name : options_.Clicks) {
-      auto* control = dynamic_cast<toolkit::Control*>(window->FindComponent(name));
-      if (control == nullptr) {
-        err_ << "qzlb27-host: the window has no control " << name << "\n";
-        continue;
+    try {
+      if (action.What == THostAction::Set) {
+        Fact("Set=" + action.Target + "=" + action.Value);
+        toolkit::SetPropertyPath(control, action.Target.substr(name.size() + 1),
+                                 Variant(ModuleText(action.Value)));
+      } else {
+        Fact("Click=" + name);
+        ClickWithMouse(*control);
       }
-      Fact("Click=" + name);
-      control->Click();
-      toolkit::ProcessMessages();
-      if (controller_->CanUnload()) return;
+    } catch (const std::exception& e) {
+      err_ << "qzlb27-host: " << action.Target << ": " << FactText(e.what(), os::CP_GBK) << "\n";
     }
-  } catch (const std::exception& e) {
-    err_ << "qzlb27-host: " << FactText(e.what(), os::CP_GBK) << "\n";
+    toolkit::ProcessMessages();
   }
 }
 

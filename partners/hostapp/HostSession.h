@@ -4,16 +4,18 @@
 // [user, company, system database, 0, reserved]. Then:
 //
 //   interactive  shows the window and runs until the window is gone;
-//   headless     shows the window off the screen, applies --set and --click, pushes the values
-//                (all but the last with run mode 0, the last with the run mode), answers every
-//                dialog with its default button and every other modal window with Cancel, and,
-//                when the window is still open once everything pending has run, frees it as a
-//                user closing it would.
+//   headless     shows the window off the screen and pushes the values, all but the last with
+//                run mode 0 and the last with the run mode. With --set, --click or --screenshot
+//                it works as a user does: every value with run mode 0, then the --set and
+//                --click in their order, the picture, and the last value again with the run
+//                mode. It answers every dialog with its default button and every other modal
+//                window with Cancel, and, when the window is still open once everything pending
+//                has run, frees it as a user closing it would.
 //
 // Facts are printed one per line, UTF-8, stable for scripts:
 //   Plugin=<file>  Manager=<class> (or Manager=none: <why>)  InitModule=<result>
 //   Event=0x100 ... Event=0x130
-//   Set=<NAME.PROP>  Click=<NAME>  PushValues=<result>  Screenshot=<file>
+//   Set=<NAME.PROP>=<value>  Click=<NAME>  PushValues=<result>  Screenshot=<file>
 //   Dialog=<kind>: <text>   then   Button=<name of the button answered>
 //   Window=<class of a modal window answered with Cancel>
 //   ResultCode=<n>  ResultText=<text>
@@ -59,7 +61,7 @@ class THostSession {
   static void OnHostEvent(void* data, std::int32_t code, TDLLBaseController* sender);
   int RunHeadless();
   int RunInteractive();
-  // Applies --set and --click to the window's controls.
+  // Applies --set and --click to the window's controls, in their order.
   void DriveControls();
   // PushValues of one control's text with a run mode; answers the controller's result.
   int Push(const std::string& name, const std::string& text, int mode);
