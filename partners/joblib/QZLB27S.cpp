@@ -18,6 +18,7 @@
 
 #include "ReturnConfirm.h"
 #include "db/Connection.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 #include "qzlb27/JobController.h"
 #include "support/Format.h"
@@ -52,8 +53,8 @@ std::string LogTime() {
 // The job number as a file name part: letters, digits, "-" and "_" kept, anything else "_".
 std::string FileNamePart(const std::string& text) {
   std::string part;
-  for (unsigned char c : text) {
-    part += std::isalnum(c) || c == '-' || c == '_' ? static_cast<char>(c) : '_';
+  for (char c : text) {
+    part += os::IsAsciiLetter(c) || os::IsAsciiDigit(c) || c == '-' || c == '_' ? c : '_';
   }
   return part.empty() ? "NoJob" : part;
 }

@@ -8,7 +8,6 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -16,6 +15,7 @@
 
 #include "db/SqlRewrite.h"
 #include "db/Values.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 
 namespace db {
@@ -34,26 +34,9 @@ namespace {
 
 std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+  while (b < e && os::IsAsciiSpace(s[b])) ++b;
+  while (e > b && os::IsAsciiSpace(s[e - 1])) --e;
   return std::string(s.substr(b, e - b));
-}
-
-std::string UpperAscii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-char UpperChar(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (UpperChar(a[i]) != UpperChar(b[i])) return false;
-  return true;
 }
 
 // The segments of a connection string as written (a value in braces may hold ";").
@@ -82,8 +65,8 @@ std::string Unbraced(std::string value) {
 
 // Keys this layer reads and keeps from the ODBC driver.
 bool IsOwnKey(std::string_view key) {
-  return EqualsNoCase(key, "CodePage") || EqualsNoCase(key, "Attach") ||
-         EqualsNoCase(key, "BusyTimeout");
+  return os::SameText(key, "CodePage") || os::SameText(key, "Attach") ||
+         os::SameText(key, "BusyTimeout");
 }
 
 std::atomic<unsigned long long> g_connection_serial{0};
@@ -109,7 +92,7 @@ std::vector<std::pair<std::string, std::string>> ParseConnectionString(std::stri
 
 std::string ConnectionStringValue(std::string_view text, std::string_view key) {
   for (auto& [k, v] : ParseConnectionString(text))
-    if (EqualsNoCase(k, key)) return v;
+    if (os::SameText(k, key)) return v;
   return {};
 }
 
@@ -165,12 +148,12 @@ struct ConnectionImpl {
   // attached file "<folder>/<name>.db" otherwise (attached on first use), or the name itself
   // when no such file exists (SQLite then reports the unknown database).
   std::string Schema(std::string_view databaseName) {
-    const std::string key = UpperAscii(databaseName);
+    const std::string key = os::AsciiUpperCase(databaseName);
     if (key.empty()) return {};
-    if (!mainName.empty() && key == UpperAscii(mainName)) return "main";
+    if (!mainName.empty() && key == os::AsciiUpperCase(mainName)) return "main";
     if (auto it = attached.find(key); it != attached.end()) return it->second;
     for (char c : databaseName)
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+      if (!(os::IsAsciiLetter(c) || os::IsAsciiDigit(c) || c == '_'))
         return std::string(databaseName);
     const QString file = Q(attachFolder) + "/" + Q(databaseName) + ".db";
     if (attachFolder.empty() || !QFileInfo::exists(file)) return std::string(databaseName);
@@ -227,13 +210,13 @@ struct StatementImpl {
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == name) return static_cast<int>(i);
     for (size_t i = 0; i < names.size(); ++i)
-      if (EqualsNoCase(names[i], name)) return static_cast<int>(i);
+      if (os::SameText(names[i], name)) return static_cast<int>(i);
     return -1;
   }
 
   int FieldIndex(std::string_view name) const {
     for (size_t i = 0; i < fields.size(); ++i)
-      if (EqualsNoCase(fields[i], name)) return static_cast<int>(i);
+      if (os::SameText(fields[i], name)) return static_cast<int>(i);
     return -1;
   }
 
@@ -270,17 +253,17 @@ Connection::Connection(std::string_view connectionString)
   const auto pairs = ParseConnectionString(connectionString);
   std::string driver, dsn, database, codePage, attach, busy;
   for (auto& [k, v] : pairs) {
-    if (EqualsNoCase(k, "Driver"))
+    if (os::SameText(k, "Driver"))
       driver = v;
-    else if (EqualsNoCase(k, "DSN"))
+    else if (os::SameText(k, "DSN"))
       dsn = v;
-    else if (EqualsNoCase(k, "Database") || EqualsNoCase(k, "Data Source"))
+    else if (os::SameText(k, "Database") || os::SameText(k, "Data Source"))
       database = v;
-    else if (EqualsNoCase(k, "CodePage"))
+    else if (os::SameText(k, "CodePage"))
       codePage = v;
-    else if (EqualsNoCase(k, "Attach"))
+    else if (os::SameText(k, "Attach"))
       attach = v;
-    else if (EqualsNoCase(k, "BusyTimeout"))
+    else if (os::SameText(k, "BusyTimeout"))
       busy = v;
   }
   if (!codePage.empty()) {
@@ -291,7 +274,7 @@ Connection::Connection(std::string_view connectionString)
   if (driver.empty() && dsn.empty()) throw Error("Connection string names no driver");
 
   c.name = QStringLiteral("qzlb27_db_%1").arg(++g_connection_serial);
-  const bool embedded = EqualsNoCase(driver, "SQLite") || EqualsNoCase(driver, "QSQLITE");
+  const bool embedded = os::SameText(driver, "SQLite") || os::SameText(driver, "QSQLITE");
   if (embedded) {
     if (database.empty()) throw Error("Connection string names no database");
     c.database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.name);
@@ -308,7 +291,7 @@ Connection::Connection(std::string_view connectionString)
     for (std::string_view segment : Segments(connectionString)) {
       const size_t eq = segment.find('=');
       const std::string key = eq == std::string_view::npos ? "" : Trim(segment.substr(0, eq));
-      if (IsOwnKey(key) || (driver.empty() && EqualsNoCase(key, "DSN"))) continue;
+      if (IsOwnKey(key) || (driver.empty() && os::SameText(key, "DSN"))) continue;
       if (Trim(segment).empty()) continue;
       if (!odbc.empty()) odbc.push_back(';');
       odbc.append(segment);
@@ -316,8 +299,8 @@ Connection::Connection(std::string_view connectionString)
     c.database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), c.name);
     if (!c.database.isValid()) throw Error("The ODBC driver of Qt SQL is not installed");
     c.database.setDatabaseName(ToQString(odbc, c.codePage));
-    c.dialect = UpperAscii(driver).find("SQLITE") != std::string::npos ? Dialect::SQLite
-                                                                       : Dialect::SqlServer;
+    c.dialect = os::AsciiUpperCase(driver).find("SQLITE") != std::string::npos ? Dialect::SQLite
+                                                                               : Dialect::SqlServer;
   }
   if (!c.database.open()) {
     Error error = c.DriverError(c.database.lastError());

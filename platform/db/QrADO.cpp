@@ -1,22 +1,15 @@
 #include "db/QrADO.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "db/SqlRewrite.h"
 #include "db/Values.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 
 namespace db {
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) ==
-                  std::toupper(static_cast<unsigned char>(y));
-         });
-}
 
 const char* const kMissingConnection = "Missing Connection or ConnectionString";
 const char* const kClosedDataSet = "Cannot perform this operation on a closed dataset";
@@ -117,7 +110,7 @@ TParameter& TParameters::Items(int index) {
 TParameter* TParameters::FindParam(std::string_view name) {
   if (!name.empty() && name.front() == ':') name.remove_prefix(1);
   for (auto& item : items_)
-    if (EqualsNoCase(item->Name(), name)) return item.get();
+    if (os::SameText(item->Name(), name)) return item.get();
   return nullptr;
 }
 
@@ -329,7 +322,7 @@ TQrField& TQrADOQuery::Fields(int index) {
 TQrField* TQrADOQuery::FindField(std::string_view name) {
   CheckActive();
   for (TQrField& field : fields_)
-    if (EqualsNoCase(field.FieldName(), name)) return &field;
+    if (os::SameText(field.FieldName(), name)) return &field;
   return nullptr;
 }
 

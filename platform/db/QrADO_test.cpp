@@ -213,6 +213,27 @@ TEST_F(QrADOTest, NavigationOverTheRowsKept) {
   EXPECT_FALSE(query3_->Active());
 }
 
+// Parameter and field names fold only ASCII letters, whatever the user's locale: Turkish makes
+// "i" the upper case of a dotless letter, Latin-1 folds bytes that are halves of GBK characters.
+TEST_F(QrADOTest, NamesFoldAsciiLettersOnlyUnderEveryLocale) {
+  LoadWindow("    ConnectionString = \"" + db::SqliteConnectionString(file_) + "\"\n");
+  for (const char* name : {"tr_TR.ISO-8859-9", "tr_TR", "de_DE.ISO-8859-1", "de_DE", "C"}) {
+    dbtest::CtypeLocale locale(name);
+    if (!locale.Ok()) continue;
+    query3_->Close();
+    query3_->SQL()->SetText(
+        Gbk(u"SELECT MA001 AS Kind, MA002 AS 你 FROM QRNMA WHERE MA001 = :Pid"));
+    query3_->ParamByName("PID").SetValue("0001");
+    query3_->Open();
+    EXPECT_EQ(query3_->FieldByName("KIND").AsString(), "0001") << name;
+    EXPECT_EQ(query3_->FieldByName(Gbk(u"你")).AsString(), query3_->Fields(1).AsString()) << name;
+    // "\xE4\xE3" differs from 你 ("\xC4\xE3") only in what Latin-1 calls the case of its first
+    // byte.
+    EXPECT_EQ(ErrorOf([&] { query3_->FieldByName("\xE4\xE3"); }), "Field '\xE4\xE3' not found")
+        << name;
+  }
+}
+
 TEST_F(QrADOTest, MisuseAndDatabaseErrorsSayWhatWentWrong) {
   LoadWindow();
   EXPECT_EQ(ErrorOf([&] { query3_->Open(); }), "Missing Connection or ConnectionString");

@@ -15,6 +15,7 @@
 #include "automation/DateTime.h"
 #include "automation/Variant.h"
 #include "db/Connection.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 
 namespace jobserver::test {
@@ -111,7 +112,7 @@ inline Variant MakeRequest(const TRequestSpec& r) {
 // ["Y", time, spec, range] and the rule array [count, rules...].
 inline Variant MakePeriodic(TRequestSpec r, const std::string& time, const Variant& spec,
                             const Variant& range, const std::vector<std::string>& rules = {}) {
-  for (char& c : r.Type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  r.Type = os::AsciiLowerCase(r.Type);
   r.Mode = 2;
   const Variant base = MakeRequest(r);
   Variant request = automation::VarArrayCreate({{0, 4}});

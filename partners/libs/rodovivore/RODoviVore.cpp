@@ -22,6 +22,8 @@
 #include <system_error>
 #include <vector>
 
+#include "os/AsciiCase.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -51,12 +53,7 @@ std::string ErrnoText(int error) {
 }
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    const char a = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
-    if (a != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && os::SameText(text.substr(0, prefix.size()), prefix);
 }
 
 // ---- Stamps -------------------------------------------------------------------------------------

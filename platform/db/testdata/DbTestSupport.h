@@ -1,9 +1,10 @@
-// Helpers of the database tests: a fresh folder per test, GBK texts written in UTF-8 source, and
-// the SQLite ODBC driver's library.
+// Helpers of the database tests: a fresh folder per test, GBK texts written in UTF-8 source, the
+// SQLite ODBC driver's library, and the C library's character locale of a test.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -43,5 +44,24 @@ inline std::string SqliteOdbcDriver() {
   }
   return {};
 }
+
+// Sets LC_CTYPE for the life of a test, as a Qt program takes it from the user's environment.
+class CtypeLocale {
+ public:
+  explicit CtypeLocale(const char* name) {
+    const char* old = std::setlocale(LC_CTYPE, nullptr);
+    saved_ = old ? old : "C";
+    ok_ = std::setlocale(LC_CTYPE, name) != nullptr;
+  }
+  ~CtypeLocale() { std::setlocale(LC_CTYPE, saved_.c_str()); }
+  CtypeLocale(const CtypeLocale&) = delete;
+  CtypeLocale& operator=(const CtypeLocale&) = delete;
+  // Whether the system has the locale (the test skips it otherwise).
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string saved_;
+  bool ok_ = false;
+};
 
 }  // namespace dbtest
