@@ -39,23 +39,34 @@ ComboBox::ComboBox(Component* owner) : QWidget(nullptr), WinControl(this, owner)
   combo_ = combo;
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setMaxVisibleItems(drop_down_count_);
-  edit_ = new QLineEdit(this);
-  list_ = new QListWidget(this);
   FeedEventsFrom(combo_);
-  FeedEventsFrom(edit_);
-  FeedEventsFrom(list_);
-  FeedEventsFrom(list_->viewport());
   SetTabStop(true);
   SetBounds(0, 0, 145, 21);
   SetColor(clWindow);
   items_->SetOnChange([this] { ItemsChanged(); });
 
   QObject::connect(combo_, &QComboBox::activated, this, [this](int index) { UserChose(index); });
+  Rebuild();
+}
+
+void ComboBox::MakeSimpleWidgets() {
+  if (edit_) return;
+  edit_ = new QLineEdit(this);
+  list_ = new QListWidget(this);
+  PaintBase(edit_);
+  PaintBase(list_);
+  FeedEventsFrom(edit_);
+  FeedEventsFrom(list_);
+  FeedEventsFrom(list_->viewport());
   QObject::connect(edit_, &QLineEdit::textEdited, this, [this](const QString& t) { UserTyped(t); });
   QObject::connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (!showing_ && row >= 0) UserChose(row);
   });
-  Rebuild();
+}
+
+void ComboBox::Loaded() {
+  WinControl::Loaded();
+  if (rebuild_pending_) Rebuild();
 }
 
 ComboBox::~ComboBox() {
@@ -76,11 +87,21 @@ void ComboBox::SetStyle(TComboBoxStyle style) {
 }
 
 void ComboBox::Rebuild() {
+  // Read from a form description, the combo box takes its style with its other properties: its
+  // Qt widgets are made once, for the style it ends with, when the whole window has been read.
+  if (IsLoading()) {
+    rebuild_pending_ = true;
+    return;
+  }
+  rebuild_pending_ = false;
   showing_ = true;
   const bool simple = style_ == csSimple;
+  if (simple) MakeSimpleWidgets();
   combo_->setVisible(!simple);
-  edit_->setVisible(simple);
-  list_->setVisible(simple);
+  if (edit_) {
+    edit_->setVisible(simple);
+    list_->setVisible(simple);
+  }
   combo_->setEditable(style_ == csDropDown);
   if (QLineEdit* line = combo_->lineEdit()) {
     combo_->setCompleter(nullptr);
@@ -103,8 +124,10 @@ void ComboBox::ShowItems() {
   for (const std::string& item : items_->Lines()) shown << ToScreen(item);
   combo_->clear();
   combo_->addItems(shown);
-  list_->clear();
-  list_->addItems(shown);
+  if (list_) {
+    list_->clear();
+    list_->addItems(shown);
+  }
   showing_ = false;
 }
 
@@ -112,9 +135,11 @@ void ComboBox::ShowSelection() {
   showing_ = true;
   combo_->setCurrentIndex(item_index_);
   if (QLineEdit* line = combo_->lineEdit()) line->setText(ToScreen(edit_text_));
-  edit_->setText(ToScreen(edit_text_));
-  list_->setCurrentRow(item_index_);
-  if (item_index_ < 0) list_->clearSelection();
+  if (edit_) {
+    edit_->setText(ToScreen(edit_text_));
+    list_->setCurrentRow(item_index_);
+    if (item_index_ < 0) list_->clearSelection();
+  }
   showing_ = false;
 }
 
@@ -182,7 +207,7 @@ void ComboBox::SetDropDownCount(int count) {
 void ComboBox::SetMaxLength(int length) {
   max_length_ = std::max(0, length);
   const int limit = max_length_ > 0 ? max_length_ : 32767;
-  edit_->setMaxLength(limit);
+  if (edit_) edit_->setMaxLength(limit);
   if (QLineEdit* line = combo_->lineEdit()) line->setMaxLength(limit);
 }
 
@@ -239,10 +264,12 @@ void ComboBox::UserTyped(const QString& text) {
   const auto& lines = items_->Lines();
   auto exact = std::find(lines.begin(), lines.end(), edit_text_);
   item_index_ = exact == lines.end() ? -1 : static_cast<int>(exact - lines.begin());
-  showing_ = true;
-  list_->setCurrentRow(item_index_);
-  if (item_index_ < 0) list_->clearSelection();
-  showing_ = false;
+  if (list_) {
+    showing_ = true;
+    list_->setCurrentRow(item_index_);
+    if (item_index_ < 0) list_->clearSelection();
+    showing_ = false;
+  }
   Dispatch([this] { Change(); });
 }
 
@@ -275,10 +302,14 @@ void ComboBox::FontChanged() {
 void ComboBox::ColorChanged() {
   for (QWidget* w : {static_cast<QWidget*>(combo_), static_cast<QWidget*>(edit_),
                      static_cast<QWidget*>(list_)}) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Base, ToQColor(Color()));
-    w->setPalette(p);
+    if (w) PaintBase(w);
   }
+}
+
+void ComboBox::PaintBase(QWidget* widget) {
+  QPalette p = widget->palette();
+  p.setColor(QPalette::Base, ToQColor(Color()));
+  widget->setPalette(p);
 }
 
 bool ComboBox::FilterEvent(QObject* watched, QEvent* event) {
@@ -297,7 +328,7 @@ void ComboBox::resizeEvent(QResizeEvent* event) {
 }
 
 void ComboBox::Layout() {
-  if (style_ == csSimple) {
+  if (style_ == csSimple && edit_) {
     const int editHeight = std::min(height(), std::max(21, edit_->sizeHint().height()));
     edit_->setGeometry(0, 0, width(), editHeight);
     list_->setGeometry(0, editHeight, width(), std::max(0, height() - editHeight));

@@ -88,7 +88,8 @@ class ComboBox : public QWidget, public WinControl {
   void SelectAll();
   void Clear();
 
-  // For this layer and its tests: the Qt widgets showing the control.
+  // For this layer and its tests: the Qt widgets showing the control. The edit and the list of
+  // csSimple are made when the combo box first takes that style (null before).
   QComboBox* QtComboBox() const { return combo_; }
   QLineEdit* QtEdit() const;
   QListWidget* QtList() const { return list_; }
@@ -99,6 +100,7 @@ class ComboBox : public QWidget, public WinControl {
   virtual void Select();
   virtual void DropDown();
   virtual void CloseUp();
+  void Loaded() override;
   void FontChanged() override;
   void ColorChanged() override;
   bool FilterEvent(QObject* watched, QEvent* event) override;
@@ -111,6 +113,8 @@ class ComboBox : public QWidget, public WinControl {
 
  private:
   void Rebuild();
+  void MakeSimpleWidgets();
+  void PaintBase(QWidget* widget);
   void ShowItems();
   void ShowSelection();
   void ItemsChanged();
@@ -133,6 +137,8 @@ class ComboBox : public QWidget, public WinControl {
   QLineEdit* edit_ = nullptr;
   QListWidget* list_ = nullptr;
   bool showing_ = false;
+  // A style change met while loading, to be shown by Loaded.
+  bool rebuild_pending_ = false;
   bool sorting_ = false;
   // Set while the control is being destroyed: its inner widgets go first and report nothing.
   bool dying_ = false;

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "toolkit/Form.h"
+#include "toolkit/FormDescription.h"
 #include "toolkit/Properties.h"
 
 namespace toolkit {
@@ -60,6 +61,46 @@ TEST(ComboBoxTest, TextAndItemIndexByStyle) {
     EXPECT_EQ(GetOrdPropOf(window.combo, "ItemIndex"), c.index) << c.style << " " << c.setText;
     EXPECT_EQ(GetStrPropOf(window.combo, "Text"), c.text) << c.style << " " << c.setText;
     EXPECT_TRUE(window.log.empty()) << "setting in code raises no event";
+  }
+}
+
+TEST(ComboBoxTest, ReadFromADescriptionItIsMadeForTheStyleItEndsWith) {
+  struct {
+    const char* style;  // null: no Style line (csDropDown)
+    bool editable;
+    bool simple;
+  } cases[] = {
+      {"csDropDownList", false, false},
+      {"csDropDown", true, false},
+      {"csSimple", false, true},
+      {nullptr, true, false},
+  };
+  for (const auto& c : cases) {
+    const std::string label = c.style ? c.style : "no style";
+    Form form(nullptr);
+    std::string text = "object frm: TForm\n  object cboKind: TComboBox\n";
+    if (c.style) text += std::string("    Style = ") + c.style + "\n";
+    text += "    Items = (\"alpha\" \"beta\")\n    ItemIndex = 1\n  end\nend\n";
+    LoadFormDescription(&form, text, "combo.form", true);
+    EndFormLoading(&form);
+    auto* combo = form.FindComponent<ComboBox>("cboKind");
+    ASSERT_NE(combo, nullptr) << label;
+    EXPECT_EQ(combo->QtComboBox()->isEditable(), c.editable) << label;
+    EXPECT_EQ(combo->QtList() != nullptr, c.simple) << label;
+    // No edit was made for another style and thrown away on the way.
+    EXPECT_EQ(combo->QtComboBox()->findChildren<QLineEdit*>().size(), c.editable ? 1 : 0) << label;
+    EXPECT_EQ(combo->Text(), "beta") << label;
+    EXPECT_EQ(combo->QtComboBox()->currentText().toStdString(), "beta") << label;
+    if (c.editable || c.simple) {
+      ASSERT_NE(combo->QtEdit(), nullptr) << label;
+      EXPECT_EQ(combo->QtEdit()->text().toStdString(), "beta") << label;
+    }
+    if (c.simple) {
+      EXPECT_TRUE(combo->QtList()->isVisibleTo(combo)) << label;
+      EXPECT_EQ(combo->QtList()->count(), 2) << label;
+      EXPECT_EQ(combo->QtList()->currentRow(), 1) << label;
+      EXPECT_FALSE(combo->QtComboBox()->isVisibleTo(combo)) << label;
+    }
   }
 }
 

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "automation/Dispatch.h"
 
@@ -19,6 +20,9 @@ struct ClassTables {
   std::map<std::string, ClassEntry, automation::NameLess> byName;
   std::map<const QMetaObject*, std::string> byMeta;
 };
+
+// Set by CreateLoadingComponent for the constructor of the component it makes.
+thread_local bool born_loading = false;
 
 ClassTables& Classes() {
   static ClassTables tables;
@@ -69,6 +73,8 @@ bool Persistent::InheritsFrom(std::string_view className) const {
 }
 
 Component::Component(Component* owner) {
+  // Only the component the loader asked for: the ones its constructor makes start as usual.
+  if (std::exchange(born_loading, false)) state_ |= static_cast<int>(ComponentState::Loading);
   if (owner) owner->InsertComponent(this);
 }
 
@@ -172,13 +178,34 @@ bool IsComponentClass(std::string_view className) {
   return Classes().byName.count(className) != 0;
 }
 
-Component* CreateComponent(std::string_view className, Component* owner) {
+namespace {
+const ComponentFactory& FactoryOf(std::string_view className) {
   auto& byName = Classes().byName;
   auto it = byName.find(className);
   if (it == byName.end() || !it->second.make) {
     throw Error("Class " + std::string(className) + " not found");
   }
-  return it->second.make(owner);
+  return it->second.make;
+}
+}  // namespace
+
+Component* CreateComponent(std::string_view className, Component* owner) {
+  return FactoryOf(className)(owner);
+}
+
+Component* CreateLoadingComponent(std::string_view className, Component* owner) {
+  const ComponentFactory& make = FactoryOf(className);
+  born_loading = true;
+  Component* component = nullptr;
+  try {
+    component = make(owner);
+  } catch (...) {
+    born_loading = false;
+    throw;
+  }
+  born_loading = false;
+  component->SetLoading(true);
+  return component;
 }
 
 namespace {

@@ -153,6 +153,9 @@ void RegisterComponentClass(std::string className, const QMetaObject* meta, Comp
 bool IsComponentClass(std::string_view className);
 // A new component of the registered class, owned by `owner`; throws Error "Class X not found".
 Component* CreateComponent(std::string_view className, Component* owner);
+// The same for the form loader: the component is in its loading state from its own constructor
+// on, so that a control can leave to Loaded what depends on the properties still to be read.
+Component* CreateLoadingComponent(std::string_view className, Component* owner);
 // Registers T (constructible from its owner) under `className`.
 template <class T>
 bool RegisterComponentClass(std::string className) {

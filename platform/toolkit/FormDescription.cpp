@@ -374,8 +374,7 @@ class Loader {
       if (component) Fail(node.line, node.name, "a component of this name exists already");
       if (!IsComponentClass(node.className)) Fail(node.line, node.className, "unknown class");
       Guard(node.line, node.className, [&] {
-        component = CreateComponent(node.className, form_);
-        component->SetLoading(true);
+        component = CreateLoadingComponent(node.className, form_);
         component->SetName(node.name);
       });
       auto* control = dynamic_cast<Control*>(component);

@@ -200,6 +200,45 @@ TEST(FormDescriptionTest, EmbeddedBrokenDescriptionFailsTheCreation) {
   }
 }
 
+// A component that notes whether it was loading in its constructor, and makes a component of
+// its own there.
+class TLoadingProbe : public NonVisualComponent {
+  Q_OBJECT
+ public:
+  explicit TLoadingProbe(Component* owner)
+      : NonVisualComponent(owner), loadingWhenMade(IsLoading()), inner(new TInnerPart(this)) {}
+  void Loaded() override { loadedCalls++; }
+
+  class TInnerPart : public NonVisualComponent {
+   public:
+    explicit TInnerPart(Component* owner) : NonVisualComponent(owner) {}
+  };
+
+  bool loadingWhenMade;
+  Component* inner;
+  int loadedCalls = 0;
+};
+TOOLKIT_REGISTER_CLASS(TLoadingProbe, "TLoadingProbe");
+
+TEST(FormDescriptionTest, ComponentsOfADescriptionAreLoadingFromTheirConstructorOn) {
+  Form form(nullptr);
+  LoadFormDescription(&form, "object frm: TForm\n  object probe: TLoadingProbe\n  end\nend\n",
+                      "probe.form", true);
+  auto* probe = form.FindComponent<TLoadingProbe>("probe");
+  ASSERT_NE(probe, nullptr);
+  EXPECT_TRUE(probe->loadingWhenMade);
+  EXPECT_FALSE(probe->inner->IsLoading()) << "only the component the description names";
+  EndFormLoading(&form);
+  EXPECT_FALSE(probe->IsLoading());
+  EXPECT_EQ(probe->loadedCalls, 1);
+
+  // Made in code, a component is not loading, and the next one made by name is not either.
+  TLoadingProbe inCode(nullptr);
+  EXPECT_FALSE(inCode.loadingWhenMade);
+  std::unique_ptr<Component, FreeDeleter> byName(CreateComponent("TLoadingProbe", nullptr));
+  EXPECT_FALSE(static_cast<TLoadingProbe*>(byName.get())->loadingWhenMade);
+}
+
 TEST(FormDescriptionTest, ListsCollectionsAndTextsAcrossLines) {
   std::unique_ptr<TSampleBase, FreeDeleter> form(new TSampleBase(nullptr));
   LoadFormDescription(form.get(),
