@@ -144,7 +144,10 @@ std::unique_ptr<QWidget> OpenBareWindow(int count) {
   auto* first = new QLineEdit(page[0]);
   first->setObjectName(QStringLiteral("me01"));
   first->setGeometry(100, 16, 130, 21);
-  for (int n = static_cast<int>(window->findChildren<QWidget*>().size()), i = 0; n < count; ++i) {
+  // Counted once: each plain widget below is one widget without children of its own (counting
+  // the window's children again after each one would cost more than making them).
+  for (int n = static_cast<int>(window->findChildren<QWidget*>().size()), i = 0; n < count;
+       ++i, ++n) {
     QWidget* parent = page[i % 3];
     QWidget* w = nullptr;
     switch (i % 4) {
@@ -162,7 +165,6 @@ std::unique_ptr<QWidget> OpenBareWindow(int count) {
         break;
     }
     w->setGeometry(8 + (i / 24) * 120, 8 + (i / 3 % 8) * 24, 110, 21);
-    n = static_cast<int>(window->findChildren<QWidget*>().size());
   }
   window->show();
   window->activateWindow();
@@ -192,13 +194,15 @@ void BM_ModuleWindowWarm(benchmark::State& state) {
 
 void BM_BareWindowWarm(benchmark::State& state) {
   const int count = ModuleWidgetCount();
+  int made = 0;
   for (auto _ : state) {
     auto window = OpenBareWindow(count);
     state.PauseTiming();
+    made = static_cast<int>(window->findChildren<QWidget*>().size());
     CloseBareWindow(std::move(window));
     state.ResumeTiming();
   }
-  state.counters["widgets"] = count;
+  state.counters["widgets"] = made;
 }
 
 // A fresh process makes one window of the kind and answers its time in nanoseconds.
