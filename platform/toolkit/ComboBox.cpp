@@ -33,20 +33,26 @@ class DropDownCombo : public QComboBox {
 
 ComboBox::ComboBox(Component* owner) : QWidget(nullptr), WinControl(this, owner) {
   items_ = std::make_unique<Strings>();
+  SetTabStop(true);
+  SetBounds(0, 0, 145, 21);
+  SetColor(clWindow);
+  items_->SetOnChange([this] { ItemsChanged(); });
+  Rebuild();
+}
+
+void ComboBox::MakeComboWidget() {
+  if (combo_) return;
+  // Made with the font the control has by now: a Qt combo box told of a new font makes its
+  // drop-down list there and then.
   auto* combo = new DropDownCombo(this);
   combo->onDropDown = [this] { Dispatch([this] { DropDown(); }); };
   combo->onCloseUp = [this] { Dispatch([this] { CloseUp(); }); };
   combo_ = combo;
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setMaxVisibleItems(drop_down_count_);
+  PaintBase(combo_);
   FeedEventsFrom(combo_);
-  SetTabStop(true);
-  SetBounds(0, 0, 145, 21);
-  SetColor(clWindow);
-  items_->SetOnChange([this] { ItemsChanged(); });
-
   QObject::connect(combo_, &QComboBox::activated, this, [this](int index) { UserChose(index); });
-  Rebuild();
 }
 
 void ComboBox::MakeSimpleWidgets() {
@@ -96,6 +102,7 @@ void ComboBox::Rebuild() {
   rebuild_pending_ = false;
   showing_ = true;
   const bool simple = style_ == csSimple;
+  MakeComboWidget();
   if (simple) MakeSimpleWidgets();
   combo_->setVisible(!simple);
   if (edit_) {
@@ -119,6 +126,7 @@ void ComboBox::Rebuild() {
 }
 
 void ComboBox::ShowItems() {
+  if (!combo_) return;  // loading: Rebuild shows them
   showing_ = true;
   QStringList shown;
   for (const std::string& item : items_->Lines()) shown << ToScreen(item);
@@ -132,6 +140,7 @@ void ComboBox::ShowItems() {
 }
 
 void ComboBox::ShowSelection() {
+  if (!combo_) return;  // loading: Rebuild shows it
   showing_ = true;
   combo_->setCurrentIndex(item_index_);
   if (QLineEdit* line = combo_->lineEdit()) line->setText(ToScreen(edit_text_));
@@ -201,14 +210,14 @@ void ComboBox::SetSorted(bool sorted) {
 
 void ComboBox::SetDropDownCount(int count) {
   drop_down_count_ = std::max(1, count);
-  combo_->setMaxVisibleItems(drop_down_count_);
+  if (combo_) combo_->setMaxVisibleItems(drop_down_count_);
 }
 
 void ComboBox::SetMaxLength(int length) {
   max_length_ = std::max(0, length);
   const int limit = max_length_ > 0 ? max_length_ : 32767;
   if (edit_) edit_->setMaxLength(limit);
-  if (QLineEdit* line = combo_->lineEdit()) line->setMaxLength(limit);
+  if (QLineEdit* line = combo_ ? combo_->lineEdit() : nullptr) line->setMaxLength(limit);
 }
 
 void ComboBox::SetPopupMenu(toolkit::PopupMenu* menu) {
@@ -217,11 +226,11 @@ void ComboBox::SetPopupMenu(toolkit::PopupMenu* menu) {
 }
 
 bool ComboBox::DroppedDown() const {
-  return combo_->view() && combo_->view()->isVisible();
+  return combo_ && combo_->view() && combo_->view()->isVisible();
 }
 
 void ComboBox::SetDroppedDown(bool dropped) {
-  if (style_ == csSimple || dropped == DroppedDown()) return;
+  if (!combo_ || style_ == csSimple || dropped == DroppedDown()) return;
   if (dropped) {
     combo_->showPopup();
   } else {
@@ -240,7 +249,7 @@ void ComboBox::Clear() {
 
 QLineEdit* ComboBox::QtEdit() const {
   if (style_ == csSimple) return edit_;
-  return combo_->lineEdit();
+  return combo_ ? combo_->lineEdit() : nullptr;
 }
 
 void ComboBox::UserChose(int index) {
@@ -332,7 +341,7 @@ void ComboBox::Layout() {
     const int editHeight = std::min(height(), std::max(21, edit_->sizeHint().height()));
     edit_->setGeometry(0, 0, width(), editHeight);
     list_->setGeometry(0, editHeight, width(), std::max(0, height() - editHeight));
-  } else {
+  } else if (combo_) {
     combo_->setGeometry(rect());
   }
 }

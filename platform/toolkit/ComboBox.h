@@ -88,8 +88,9 @@ class ComboBox : public QWidget, public WinControl {
   void SelectAll();
   void Clear();
 
-  // For this layer and its tests: the Qt widgets showing the control. The edit and the list of
-  // csSimple are made when the combo box first takes that style (null before).
+  // For this layer and its tests: the Qt widgets showing the control, made when the control is
+  // read (null while it is loading); the edit and the list of csSimple are made when the combo
+  // box first takes that style (null before).
   QComboBox* QtComboBox() const { return combo_; }
   QLineEdit* QtEdit() const;
   QListWidget* QtList() const { return list_; }
@@ -113,6 +114,7 @@ class ComboBox : public QWidget, public WinControl {
 
  private:
   void Rebuild();
+  void MakeComboWidget();
   void MakeSimpleWidgets();
   void PaintBase(QWidget* widget);
   void ShowItems();
