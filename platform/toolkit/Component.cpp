@@ -35,14 +35,20 @@ bool IsQtClass(const QMetaObject* meta) {
   return name[0] == 'Q' && std::string_view(name).find("::") == std::string_view::npos;
 }
 
-std::string NameOfClass(const QMetaObject* meta) {
+// The registered name of the class, or its C++ name without the namespace; a view into the
+// class tables or the meta-object, which stay for the life of the process.
+std::string_view ClassNameView(const QMetaObject* meta) {
   auto& byMeta = Classes().byMeta;
   if (auto it = byMeta.find(meta); it != byMeta.end()) return it->second;
   std::string_view name = meta->className();
   if (size_t colon = name.rfind("::"); colon != std::string_view::npos) {
     name = name.substr(colon + 2);
   }
-  return std::string(name);
+  return name;
+}
+
+std::string NameOfClass(const QMetaObject* meta) {
+  return std::string(ClassNameView(meta));
 }
 
 }  // namespace
@@ -63,11 +69,13 @@ std::vector<std::string> Persistent::ClassChain() const {
 }
 
 bool Persistent::InheritsFrom(std::string_view className) const {
-  for (const std::string& name : ClassChain()) {
-    if (automation::SameName(name, className)) return true;
+  // The classes of ClassChain, then the mixins', compared where they are kept.
+  for (const QMetaObject* meta = Object()->metaObject(); meta && !IsQtClass(meta);
+       meta = meta->superClass()) {
+    if (automation::SameName(ClassNameView(meta), className)) return true;
   }
   for (const QMetaObject* meta = MixinMetaObject(); meta; meta = meta->superClass()) {
-    if (automation::SameName(NameOfClass(meta), className)) return true;
+    if (automation::SameName(ClassNameView(meta), className)) return true;
   }
   return false;
 }

@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -512,18 +515,40 @@ bool HasFormDescription(std::string_view className) {
   return QFile::exists(QString::fromStdString(FormDescriptionResource(className)));
 }
 
+namespace {
+
+// The description of a class read from its resource, kept for the next window of the class:
+// embedded descriptions do not change while the process runs. Null when the class has none (not
+// kept: a library loaded later may bring it); a description that does not read raises each time.
+std::shared_ptr<const ObjectNode> DescriptionOf(const std::string& className) {
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<const ObjectNode>> read;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = read.find(className); it != read.end()) return it->second;
+  }
+  QFile file(QString::fromStdString(FormDescriptionResource(className)));
+  if (!file.open(QIODevice::ReadOnly)) return nullptr;
+  const QByteArray text = file.readAll();
+  auto root = std::make_shared<const ObjectNode>(
+      Reader(std::string_view(text.constData(), static_cast<size_t>(text.size())),
+             className + ".form")
+          .ReadFile());
+  std::lock_guard<std::mutex> lock(mutex);
+  return read.try_emplace(className, std::move(root)).first->second;
+}
+
+}  // namespace
+
 void InitializeForm(Form* form) {
   std::vector<std::string> chain = form->ClassChain();
   std::reverse(chain.begin(), chain.end());
   form->SetLoading(true);
   bool first = true;
   for (const std::string& className : chain) {
-    const std::string resource = FormDescriptionResource(className);
-    QFile file(QString::fromStdString(resource));
-    if (!file.open(QIODevice::ReadOnly)) continue;
-    const QByteArray text = file.readAll();
-    LoadFormDescription(form, std::string_view(text.constData(), static_cast<size_t>(text.size())),
-                        className + ".form", first);
+    const std::shared_ptr<const ObjectNode> root = DescriptionOf(className);
+    if (!root) continue;
+    Loader(form, className + ".form").Load(*root, first);
     first = false;
   }
   EndFormLoading(form);
