@@ -122,10 +122,12 @@ std::optional<std::string> EncodeWith(const char* name, std::u16string_view text
   if (!conv) return std::nullopt;
   const std::string bytes = ToBytes(text);
   auto skip = [](const char* at, size_t left) -> size_t {
-    // A surrogate pair is one character.
+    // A surrogate pair is one character. A high surrogate without its low one stands alone:
+    // the character after it is read on its own.
     if (left >= 4) {
-      unsigned hi = static_cast<unsigned char>(at[1]);
-      if (hi >= 0xD8 && hi <= 0xDB) return 4;
+      const unsigned hi = static_cast<unsigned char>(at[1]);
+      const unsigned next = static_cast<unsigned char>(at[3]);
+      if (hi >= 0xD8 && hi <= 0xDB && next >= 0xDC && next <= 0xDF) return 4;
     }
     return 2;
   };

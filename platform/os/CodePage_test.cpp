@@ -61,6 +61,26 @@ TEST(CodePage, UnmappableCharactersBecomeQuestionMarksWithoutTruncating) {
   EXPECT_EQ(os::WideToAnsi(u"\u4E2D\U0001F600\u6587", os::CP_GBK), "\xD6\xD0?\xCE\xC4");
 }
 
+TEST(CodePage, ALoneSurrogateIsOneQuestionMarkOfItsOwn) {
+  // A high surrogate without its low one must not take the next character with it.
+  struct {
+    std::u16string wide;
+    int codePage;
+    std::string ansi;
+  } cases[] = {
+      {u"\xD800"
+       "A",
+       os::CP_US, "?A"},
+      {u"\xD800"
+       "A\xDC00\U0001F600",
+       os::CP_GBK, "?A??"},
+      {u"\xDBFF\u4E2D", os::CP_GBK, "?\xD6\xD0"},
+      {u"x\xD800", os::CP_BIG5, "x?"},
+      {u"\xD800\xD800\xDC00", os::CP_US, "??"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::WideToAnsi(c.wide, c.codePage), c.ansi) << c.ansi;
+}
+
 TEST(CodePage, UndecodableBytesBecomeQuestionMarks) {
   // A lone lead byte at the end, and a lead byte followed by an invalid trail byte.
   EXPECT_EQ(os::AnsiToWide("ab\xD6", os::CP_GBK), u"ab?");
