@@ -192,11 +192,15 @@ TEST(FormDescriptionTest, NumbersIgnoreTheProcessLocale) {
 }
 
 TEST(FormDescriptionTest, EmbeddedBrokenDescriptionFailsTheCreation) {
-  try {
-    CreateForm<TBrokenWindow>(nullptr);
-    FAIL() << "created";
-  } catch (const FormDescriptionError& e) {
-    EXPECT_STREQ(e.what(), "TBrokenWindow.form, line 5: unknown property: Captoin");
+  // Every window of the class fails the same way, the first and the next (its description is
+  // read once and kept).
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      CreateForm<TBrokenWindow>(nullptr);
+      FAIL() << "created";
+    } catch (const FormDescriptionError& e) {
+      EXPECT_STREQ(e.what(), "TBrokenWindow.form, line 5: unknown property: Captoin") << attempt;
+    }
   }
 }
 
