@@ -20,9 +20,6 @@
 //        navigators (button hints), tree views (node texts) and string grids (cell texts).
 #include "localisation/CodeConverter.h"
 
-#include <QMetaEnum>
-#include <QMetaProperty>
-
 #include "automation/Dispatch.h"
 #include "automation/DynamicLibrary.h"
 #include "os/CodePage.h"
@@ -33,6 +30,7 @@
 #include "toolkit/Form.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/Properties.h"
+#include "toolkit/PropertyInfo.h"
 #include "toolkit/StringGrid.h"
 
 namespace {
@@ -44,33 +42,6 @@ using toolkit::Persistent;
 std::string& LibraryName() {
   static std::string name = "Varirodizu.dll";
   return name;
-}
-
-// The published property of that name (ignoring case) among the class's own and the mixin's
-// properties, as toolkit/Properties.h finds it.
-QMetaProperty FindMetaProperty(Persistent* object, std::string_view name) {
-  if (!object) return {};
-  const QMetaObject* metas[] = {object->Object()->metaObject(), object->MixinMetaObject()};
-  for (const QMetaObject* meta : metas) {
-    if (!meta) continue;
-    for (int i = meta->propertyCount() - 1; i >= 0; --i) {
-      const QMetaProperty p = meta->property(i);
-      if (p.name() && automation::SameName(p.name(), name)) return p;
-    }
-  }
-  return {};
-}
-
-// The name of the enumeration type of a published enumeration property ("TComboBoxStyle"); ""
-// for other properties.
-std::string EnumTypeName(Persistent* object, std::string_view name) {
-  if (toolkit::PropertyKind(object, name) != toolkit::PropKind::Enumeration) return {};
-  const QMetaProperty p = FindMetaProperty(object, name);
-  if (p.isValid() && p.isEnumType()) return p.enumerator().enumName();
-  std::string_view type = p.isValid() ? p.metaType().name() : "";
-  if (size_t colon = type.rfind("::"); colon != std::string_view::npos)
-    type.remove_prefix(colon + 2);
-  return std::string(type);
 }
 
 // The object held by an object property when it is of class T.
@@ -320,7 +291,7 @@ class KeepItemIndex {
 // drawn by the window itself.
 void ConvertStyle(Persistent* object, int m) {
   if (m == 0) return;
-  const std::string type = EnumTypeName(object, "Style");
+  const std::string type = toolkit::EnumTypeName(object, "Style");
   const std::string style = toolkit::GetEnumPropOf(object, "Style");
   std::string next;
   if (type == "TComboBoxStyle") {

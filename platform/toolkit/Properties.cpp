@@ -17,6 +17,7 @@
 #include "os/AsciiCase.h"
 #include "toolkit/Control.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/PropertyInfo.h"
 
 namespace toolkit {
 namespace {
@@ -400,6 +401,17 @@ std::string GetEnumPropOf(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
   if (!prop.Valid() || KindOf(prop.meta) != PropKind::Enumeration) return {};
   return EnumName(prop, OrdinalOf(prop, prop.Read()));
+}
+
+std::string EnumTypeName(Persistent* object, std::string_view name) {
+  const Prop prop = FindProp(object, name);
+  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Enumeration) return {};
+  if (const QMetaEnum e = EnumOf(prop.meta); e.isValid()) return e.enumName();
+  std::string_view type = prop.meta.metaType().name();
+  if (size_t colon = type.rfind("::"); colon != std::string_view::npos) {
+    type.remove_prefix(colon + 2);
+  }
+  return std::string(type);
 }
 
 std::string GetSetPropOf(Persistent* object, std::string_view name) {
