@@ -83,6 +83,8 @@ const auto published = toolkit::Publish<TfrmBaseOpt>()
                            .Handler("meEndDateExit", &TfrmBaseOpt::meEndDateExit)
                            .Handler("edEveryHourExit", &TfrmBaseOpt::edEveryHourExit)
                            .Handler("edEveryHourKeyPress", &TfrmBaseOpt::edEveryHourKeyPress)
+                           .Handler("PeriodPreviewChange", &TfrmBaseOpt::PeriodPreviewChange)
+                           .Handler("PeriodPreviewKeyUp", &TfrmBaseOpt::PeriodPreviewKeyUp)
                            .Handler("chkNotifyClick", &TfrmBaseOpt::chkNotifyClick)
                            .Handler("btnNotifyClick", &TfrmBaseOpt::btnNotifyClick)
                            .Handler("btnInsertClick", &TfrmBaseOpt::btnInsertClick)
@@ -202,6 +204,9 @@ void TfrmBaseOpt::Loaded() {
   cboDay_E1 = FindComponent<toolkit::ComboBox>("cboDay_E1");
   cboDay_E2 = FindComponent<toolkit::ComboBox>("cboDay_E2");
   seDay_E2 = FindComponent<toolkit::SpinEdit>("seDay_E2");
+  gbRunPreview = FindComponent<toolkit::GroupBox>("gbRunPreview");
+  meRunText = FindComponent<toolkit::Memo>("meRunText");
+  meNextRuns = FindComponent<toolkit::Memo>("meNextRuns");
 
   btnPeriod = FindComponent<toolkit::SpeedButton>("btnPeriod");
   btnSpd = FindComponent<toolkit::SpeedButton>("btnSpd");

@@ -15,6 +15,12 @@
 //   run date, the conversion to wide text, and the submission through the job server's queue
 //   (`Request`), whose job number goes to `JobStatus` / `JobResult`.
 //
+// Below the groups of the periodic page, two read-only fields show what the current choices
+// mean: the rule in one sentence (`meRunText`) and the first ten run moments the job server will
+// use (`meNextRuns`), both from support/RunPreview.h — the calendar the server schedules with —
+// and the sentence from the language pack "RunPreview". They follow every change of the period,
+// its run time, start and range at once, and stay empty while a value cannot be read.
+//
 // It keeps the required-field list in step with the schedule choices (the module's own part
 // stays), collects the controls a condition scheme stores, loads the user's rights on the
 // program and names the job server's class. The batch window (TfrmBaseBatch) builds on it; the
@@ -39,6 +45,7 @@ class ComboBox;
 class Edit;
 class GroupBox;
 class Label;
+class Memo;
 class SpeedButton;
 class SpinEdit;
 }  // namespace toolkit
@@ -150,6 +157,10 @@ class TfrmBaseOpt : public TfrmBaseGene {
   bool PeriodicOn() const;
   // Shows the selected rule in the rule controls (cboconditionChange).
   void ShowDateRule();
+  // Fills meRunText and meNextRuns from the current choices (BuildPeriodSpec, the run time, the
+  // start date and the range) as of now; both are emptied while periodic runs are off or a value
+  // cannot be read.
+  void RefreshRunPreview();
 
   // ---- Published handlers ----
   void FormCreate(toolkit::Component* Sender) override;
@@ -194,6 +205,12 @@ class TfrmBaseOpt : public TfrmBaseGene {
   void meEndDateExit(toolkit::Component* Sender);
   void edEveryHourExit(toolkit::Component* Sender);
   void edEveryHourKeyPress(toolkit::Component* Sender, char& Key);
+  // A period, run time or start date changed: the run preview follows (RefreshRunPreview).
+  void PeriodPreviewChange(toolkit::Component* Sender);
+  // A key typed into a counter of the period (whose emptied text raises no OnChange): the run
+  // preview follows too.
+  void PeriodPreviewKeyUp(toolkit::Component* Sender, toolkit::Word& Key,
+                          toolkit::ShiftState Shift);
   void chkNotifyClick(toolkit::Component* Sender);
   // Reads the portal settings, then runs the recipients dialog (notify/QrNotify.h) on
   // NotifyReceivers; its answer becomes NotifyReceivers.
@@ -268,6 +285,9 @@ class TfrmBaseOpt : public TfrmBaseGene {
   toolkit::ComboBox* cboDay_E1 = nullptr;
   toolkit::ComboBox* cboDay_E2 = nullptr;
   toolkit::SpinEdit* seDay_E2 = nullptr;
+  toolkit::GroupBox* gbRunPreview = nullptr;
+  toolkit::Memo* meRunText = nullptr;
+  toolkit::Memo* meNextRuns = nullptr;
   // Bottom panel.
   toolkit::SpeedButton* btnPeriod = nullptr;
   toolkit::SpeedButton* btnSpd = nullptr;

@@ -1,5 +1,6 @@
 // BaseOpt, periodic page: periodic runs on and off, the period kinds and ranges, the
-// relative-date rules, the first-run preview and the corrections on leaving a field.
+// relative-date rules, the first-run preview, the run preview with the rule in words and the
+// corrections on leaving a field.
 #include <cstdio>
 #include <exception>
 
@@ -11,13 +12,17 @@
 #include "controls/QrSpin.h"
 #include "controls/SelectPnl.h"
 #include "framework/Messages.h"
+#include "localisation/LanguageController.h"
+#include "os/CodePage.h"
 #include "support/LibStrs.h"
+#include "support/RunPreview.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/Edit.h"
 #include "toolkit/GroupBox.h"
 #include "toolkit/Label.h"
 #include "toolkit/MaskEdit.h"
+#include "toolkit/Memo.h"
 #include "toolkit/PageControl.h"
 #include "toolkit/Panel.h"
 #include "toolkit/Properties.h"
@@ -254,6 +259,7 @@ void TfrmBaseOpt::btnPeriodClick(Component* /*Sender*/) {
   } catch (const std::exception&) {
     // The window keeps the state reached so far.
   }
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::BuildDateRules() {
@@ -354,49 +360,58 @@ void TfrmBaseOpt::rdoEverydayClick(Component* /*Sender*/) {
   ShowPeriodPanel(pnDay);
   PeriodRequired = "meDay,meStartDate";
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::rdoEveryWeekClick(Component* /*Sender*/) {
   ShowPeriodPanel(pnWeek);
   PeriodRequired = "meWeek,meStartDate";
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::rdoEveryMonthClick(Component* /*Sender*/) {
   ShowPeriodPanel(pnMonth);
   PeriodRequired = "meMonth_M1,meMonth_D,meStartDate";
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::rdomonth_1Click(Component* /*Sender*/) {
   PeriodRequired = "meMonth_M1,meMonth_D,meStartDate";
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::rdomonth_2Click(Component* /*Sender*/) {
   PeriodRequired = "meMonth_M2,meStartDate";
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::rbEveryHourClick(Component* /*Sender*/) {
   ShowPeriodPanel(pnEveryHour);
   PeriodRequired = "edEveryHour,meStartDate";
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::rbCycleRang_1Click(Component* /*Sender*/) {
   RangeRequired.clear();
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::rbCycleRang_2Click(Component* /*Sender*/) {
   RangeRequired = "meCycleRang_2";
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::rbCycleRang_3Click(Component* /*Sender*/) {
   RangeRequired = "meEndDate";
   PassScheduleFields({&ModuleRequired, &PeriodRequired, &RangeRequired, &TimeRequired});
+  RefreshRunPreview();
 }
 
 // A text written again unchanged (the conversion of the window's texts does so) is no choice
@@ -406,6 +421,7 @@ void TfrmBaseOpt::meCycleRang_2Change(Component* /*Sender*/) {
   if (text == cycle_count_text_) return;
   cycle_count_text_ = text;
   if (rbCycleRang_2 != nullptr) rbCycleRang_2->SetChecked(true);
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::meEndDateChange(Component* /*Sender*/) {
@@ -413,6 +429,7 @@ void TfrmBaseOpt::meEndDateChange(Component* /*Sender*/) {
   if (text == end_date_text_) return;
   end_date_text_ = text;
   if (rbCycleRang_3 != nullptr) rbCycleRang_3->SetChecked(true);
+  RefreshRunPreview();
 }
 
 void TfrmBaseOpt::BuildPeriodSpec() {
@@ -469,7 +486,77 @@ void TfrmBaseOpt::pgOptionChange(Component* Sender) {
 
 void TfrmBaseOpt::tsPeriodOptionShow(Component* /*Sender*/) {
   if (Width() < 538) SetWidth(538);
-  if (Height() < 424) SetHeight(424);
+  // The run preview below the groups makes the page taller by its own height.
+  const int height =
+      424 + (gbRunPreview != nullptr && gbRunPreview->Visible() ? gbRunPreview->Height() + 6 : 0);
+  if (Height() < height) SetHeight(height);
+}
+
+// ---- The run preview and the rule in words ------------------------------------------------------
+
+void TfrmBaseOpt::PeriodPreviewChange(Component* /*Sender*/) {
+  RefreshRunPreview();
+}
+
+void TfrmBaseOpt::PeriodPreviewKeyUp(Component* /*Sender*/, toolkit::Word& /*Key*/,
+                                     toolkit::ShiftState /*Shift*/) {
+  RefreshRunPreview();
+}
+
+void TfrmBaseOpt::RefreshRunPreview() {
+  if (meRunText == nullptr && meNextRuns == nullptr) return;
+  std::string sentence;
+  std::vector<std::string> moments;
+  try {
+    if (PeriodicOn()) {
+      // The choices as the request would carry them (period element 1 to 3).
+      BuildPeriodSpec();
+      TRunSchedule schedule;
+      schedule.Period = PeriodSpec;
+      schedule.StartDate = DateTextToYmd(TextOf(meStartDate));
+      schedule.Hour = detail::StrToIntDef(detail::TrimText(TextOf(sePeriodHour)), -1);
+      schedule.Minute = detail::StrToIntDef(detail::TrimText(TextOf(sePeriodMin)), -1);
+      if (rbCycleRang_2 != nullptr && rbCycleRang_2->Checked()) {
+        schedule.Range = TRunRange::Count;
+        schedule.RangeCount = detail::StrToIntDef(detail::TrimText(TextOf(meCycleRang_2)), 0);
+      } else if (rbCycleRang_3 != nullptr && rbCycleRang_3->Checked()) {
+        schedule.Range = TRunRange::EndDate;
+        schedule.EndDate = DateTextToYmd(TextOf(meEndDate));
+      }
+      for (const double moment : PreviewRunMoments(schedule, automation::Now())) {
+        int hour = 0, minute = 0, second = 0, millisecond = 0;
+        automation::DecodeTime(moment, hour, minute, second, millisecond);
+        moments.push_back(DateTextOf(moment) + " " + TwoDigits(hour) + ":" + TwoDigits(minute));
+      }
+      const TDesignType design =
+          LangController() != nullptr ? LangController()->DesignType() : dtClient;
+      sentence = RunRuleSentence(
+          schedule,
+          [design](std::string_view name) {
+            return FindLangMessage(design, kRunPreviewPackage, name);
+          },
+          DateFormatCode(), DateSeparatorText());
+      // The pack's texts come as GB text; a Traditional Chinese screen shows BIG5 once the
+      // window's own texts were converted (before that, the conversion takes this text along).
+      if (TextsConverted && UiCodePage() == "950")
+        sentence = os::ConvertAnsi(sentence, os::CP_GBK, os::CP_BIG5);
+    }
+  } catch (const std::exception&) {
+    sentence.clear();
+    moments.clear();
+  }
+  if (meRunText != nullptr) meRunText->SetText(sentence);
+  if (meNextRuns != nullptr) {
+    // Two columns of five, read downwards.
+    std::string text;
+    const size_t rows = (moments.size() + 1) / 2;
+    for (size_t row = 0; row < rows; ++row) {
+      if (row > 0) text += "\r\n";
+      text += moments[row];
+      if (row + rows < moments.size()) text += "      " + moments[row + rows];
+    }
+    meNextRuns->SetText(text);
+  }
 }
 
 // ---- Corrections on leaving a field -------------------------------------------------------------
