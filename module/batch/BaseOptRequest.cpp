@@ -122,7 +122,7 @@ bool TfrmBaseOpt::BuildOptionParams() {
   if (!TfrmBaseGene::BuildOptionParams()) return false;
   if (!PeriodicOn()) return true;
   try {
-    // Part 3: the period with its run time and range.
+    // Element 3 of the request: the period with its run time and range.
     char runTime[16];
     std::snprintf(runTime, sizeof runTime, "%.2d:%.2d", NumberOf(sePeriodHour),
                   NumberOf(sePeriodMin));
@@ -137,7 +137,7 @@ bool TfrmBaseOpt::BuildOptionParams() {
     }
     const Variant period = automation::VarArrayOf({"Y", std::string(runTime), PeriodSpec, range});
 
-    // Part 4: the rules, each with the position of its option among the titles.
+    // Element 4 of the request: the rules, each with the position of its option among the titles.
     const Variant& titles = JobRequest[1];
     const int count = cbocondition != nullptr ? cbocondition->Items()->Count() : 0;
     Variant rules = automation::VarArrayCreate({{0, count}});
@@ -161,7 +161,7 @@ bool TfrmBaseOpt::BuildOptionParams() {
       PeriodRules[i] = rule;
     }
 
-    // Part 2: the option values re-based on the first run date.
+    // Element 2 of the request: the option values re-based on the first run date.
     Variant ruleSet = automation::VarArrayCreate({{1, 3}});
     ruleSet[1] = JobRequest[2];
     ruleSet[2] = period;
