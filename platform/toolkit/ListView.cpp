@@ -440,6 +440,7 @@ class ListViewModel : public QAbstractTableModel {
     beginResetModel();
     shown_ = view_->Items()->Count();
     endResetModel();
+    view_->ItemsShown();
   }
   int ShownRows() const { return shown_; }
   // The items at first .. first + count - 1 are new, the others may show other contents.
@@ -447,6 +448,7 @@ class ListViewModel : public QAbstractTableModel {
     beginInsertRows({}, first, first + count - 1);
     shown_ += count;
     endInsertRows();
+    view_->ItemsShown();
     if (shown_ > count) emit dataChanged(index(0, 0), index(shown_ - 1, columnCount({}) - 1));
   }
   void RowChanged(int row) { emit dataChanged(index(row, 0), index(row, columnCount({}) - 1)); }
@@ -495,25 +497,12 @@ ListView::ListView(Component* owner) : QWidget(nullptr), WinControl(this, owner)
   items_ = std::make_unique<ListItems>(this);
   model_ = std::make_unique<ListViewModel>(this);
   list_ = new QListView(this);
-  tree_ = new QTreeView(this);
   list_->setModel(model_.get());
-  tree_->setModel(model_.get());
   auto* selection = new QItemSelectionModel(model_.get(), this);
   list_->setSelectionModel(selection);
-  tree_->setSelectionModel(selection);
-  for (QAbstractItemView* view :
-       {static_cast<QAbstractItemView*>(list_), static_cast<QAbstractItemView*>(tree_)}) {
-    view->setItemDelegate(new ListViewDelegate(this, view));
-    FeedEventsFrom(view);
-    FeedEventsFrom(view->viewport());
-  }
-  tree_->setRootIsDecorated(false);
-  tree_->setItemsExpandable(false);
-  tree_->setUniformRowHeights(true);
-  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  tree_->header()->setStretchLastSection(false);
-  tree_->header()->setSectionsMovable(false);
-  FeedEventsFrom(tree_->header());
+  list_->setItemDelegate(new ListViewDelegate(this, list_));
+  FeedEventsFrom(list_);
+  FeedEventsFrom(list_->viewport());
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
 
   columns_->SetOnChange([this] { ColumnsChanged(); });
@@ -531,10 +520,6 @@ ListView::ListView(Component* owner) : QWidget(nullptr), WinControl(this, owner)
                        items_->Items(i)->d_->focused = i == current.row();
                      }
                    });
-  QObject::connect(tree_->header(), &QHeaderView::sectionClicked, this, [this](int section) {
-    ListColumn* column = columns_->Items(section);
-    if (column && column_click_) Dispatch([&] { ColClick(column); });
-  });
 
   SetTabStop(true);
   SetBounds(0, 0, 250, 150);
@@ -551,9 +536,42 @@ ListView::~ListView() {
   // both are still whole.
   dying_ = true;
   list_->setModel(nullptr);
-  tree_->setModel(nullptr);
+  if (tree_) tree_->setModel(nullptr);
   delete list_;
   delete tree_;
+}
+
+void ListView::MakeTree() {
+  if (tree_) return;
+  // The report's view, made when the list view first shows a report: it takes what the list's
+  // view was given so far.
+  tree_ = new QTreeView(this);
+  tree_->setVisible(false);
+  tree_->setModel(model_.get());
+  tree_->setSelectionModel(list_->selectionModel());
+  tree_->setItemDelegate(new ListViewDelegate(this, tree_));
+  FeedEventsFrom(tree_);
+  FeedEventsFrom(tree_->viewport());
+  tree_->setRootIsDecorated(false);
+  tree_->setItemsExpandable(false);
+  tree_->setUniformRowHeights(true);
+  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tree_->header()->setStretchLastSection(false);
+  tree_->header()->setSectionsMovable(false);
+  FeedEventsFrom(tree_->header());
+  QObject::connect(tree_->header(), &QHeaderView::sectionClicked, this, [this](int section) {
+    ListColumn* column = columns_->Items(section);
+    if (column && column_click_) Dispatch([&] { ColClick(column); });
+  });
+  tree_->setSelectionMode(list_->selectionMode());
+  tree_->setEditTriggers(list_->editTriggers());
+  tree_->setAllColumnsShowFocus(row_select_);
+  tree_->setHeaderHidden(!show_column_headers_);
+  tree_->header()->setSectionsClickable(column_click_);
+  if (grid_lines_) SetGridLines(true);
+  PaintViewBase(tree_);
+  ApplyHideSelection();
+  tree_->setGeometry(rect());
 }
 
 QAbstractItemView* ListView::QtView() const {
@@ -571,7 +589,8 @@ void ListView::SetViewStyle(TViewStyle style) {
 
 void ListView::ApplyViewStyle() {
   const bool report = view_style_ == vsReport;
-  tree_->setVisible(report);
+  if (report) MakeTree();
+  if (tree_) tree_->setVisible(report);
   list_->setVisible(!report);
   switch (view_style_) {
     case vsIcon:
@@ -602,7 +621,7 @@ void ListView::ApplyViewStyle() {
   }
   list_->setMovement(QListView::Static);
   list_->setResizeMode(auto_arrange_ ? QListView::Adjust : QListView::Fixed);
-  const bool hadFocus = list_->hasFocus() || tree_->hasFocus();
+  const bool hadFocus = list_->hasFocus() || (tree_ && tree_->hasFocus());
   setFocusProxy(QtView());
   if (hadFocus) QtView()->setFocus(Qt::OtherFocusReason);
   QtView()->setGeometry(rect());
@@ -635,7 +654,7 @@ void ListView::SetMultiSelect(bool multi) {
   const auto mode =
       multi ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection;
   list_->setSelectionMode(mode);
-  tree_->setSelectionMode(mode);
+  if (tree_) tree_->setSelectionMode(mode);
   if (!multi) {
     // One item at most stays selected.
     ListItem* keep = Selected();
@@ -649,6 +668,7 @@ void ListView::SetMultiSelect(bool multi) {
 
 void ListView::SetRowSelect(bool rowSelect) {
   row_select_ = rowSelect;
+  if (!tree_) return;
   tree_->setAllColumnsShowFocus(rowSelect);
   tree_->viewport()->update();
 }
@@ -659,17 +679,17 @@ void ListView::SetReadOnly(bool readOnly) {
       readOnly ? QAbstractItemView::NoEditTriggers
                : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed;
   list_->setEditTriggers(triggers);
-  tree_->setEditTriggers(triggers);
+  if (tree_) tree_->setEditTriggers(triggers);
 }
 
 void ListView::SetShowColumnHeaders(bool show) {
   show_column_headers_ = show;
-  tree_->setHeaderHidden(!show);
+  if (tree_) tree_->setHeaderHidden(!show);
 }
 
 void ListView::SetColumnClick(bool click) {
   column_click_ = click;
-  tree_->header()->setSectionsClickable(click);
+  if (tree_) tree_->header()->setSectionsClickable(click);
 }
 
 void ListView::SetHideSelection(bool hide) {
@@ -680,6 +700,7 @@ void ListView::SetHideSelection(bool hide) {
 void ListView::ApplyHideSelection() {
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(list_), static_cast<QAbstractItemView*>(tree_)}) {
+    if (!view) continue;
     QPalette p = view->palette();
     const QPalette base = QApplication::palette();
     if (hide_selection_) {
@@ -699,6 +720,7 @@ void ListView::ApplyHideSelection() {
 
 void ListView::SetGridLines(bool lines) {
   grid_lines_ = lines;
+  if (!tree_) return;
   tree_->setStyleSheet(lines ? "QTreeView::item { border-right: 1px solid palette(mid); "
                                "border-bottom: 1px solid palette(mid); }"
                              : QString());
@@ -958,6 +980,7 @@ void ListView::ShowSelection() {
 }
 
 void ListView::ApplyColumns() {
+  if (!tree_) return;  // the report's view takes the columns when it is made
   QHeaderView* header = tree_->header();
   QAbstractItemView* view = tree_;
   const int count = columns_->Count();
@@ -996,13 +1019,15 @@ void ListView::FontChanged() {
 }
 
 void ListView::ColorChanged() {
-  for (QAbstractItemView* view :
-       {static_cast<QAbstractItemView*>(list_), static_cast<QAbstractItemView*>(tree_)}) {
-    QPalette p = view->palette();
-    p.setColor(QPalette::Base, ToQColor(Color()));
-    view->setPalette(p);
-  }
+  PaintViewBase(list_);
+  if (tree_) PaintViewBase(tree_);
   ApplyHideSelection();
+}
+
+void ListView::PaintViewBase(QAbstractItemView* view) {
+  QPalette p = view->palette();
+  p.setColor(QPalette::Base, ToQColor(Color()));
+  view->setPalette(p);
 }
 
 bool ListView::FilterEvent(QObject* watched, QEvent* event) {
@@ -1018,7 +1043,7 @@ bool ListView::FilterEvent(QObject* watched, QEvent* event) {
 void ListView::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   list_->setGeometry(rect());
-  tree_->setGeometry(rect());
+  if (tree_) tree_->setGeometry(rect());
 }
 
 TOOLKIT_REGISTER_CLASS(ListView, "TListView");

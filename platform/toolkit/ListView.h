@@ -21,6 +21,8 @@
 //   OnEdited (Item, var S)                  after in-place editing: S is the new caption; the
 //                                           handler may change it (back to the old caption)
 //
+// A derived list view hears of every new showing of the items through ItemsShown.
+//
 // TListItem publishes Caption, SubItems (a string list: the texts of columns 1, 2, ...),
 // ImageIndex (-1), Selected, Focused, Checked and Index (read only); Data is a pointer the program
 // keeps with the item. TListColumn publishes Caption, Width (50; -1 fits the contents, -2 the
@@ -320,7 +322,8 @@ class ListView : public QWidget, public WinControl {
   // Lays the icons out again.
   void Arrange();
 
-  // For this layer and its tests: the Qt view showing the items now.
+  // For this layer and its tests: the Qt view showing the items now (the report's view is made
+  // when the list view first shows a report).
   QAbstractItemView* QtView() const;
 
  protected:
@@ -330,6 +333,11 @@ class ListView : public QWidget, public WinControl {
   virtual void ColClick(ListColumn* column) { FOnColumnClick(this, column); }
   virtual bool CanEdit(ListItem* item);
   virtual void Edit(ListItem* item, std::string& text) { FOnEdited(this, item, text); }
+  // The views have shown the items again as a whole or a run of new ones: items were added,
+  // removed, cleared or sorted, or the columns, the font or the check boxes changed. A derived
+  // list that keeps the items elsewhere as well reads them back here; it is not called while the
+  // list view is being destroyed.
+  virtual void ItemsShown() {}
   void FontChanged() override;
   void ColorChanged() override;
   bool FilterEvent(QObject* watched, QEvent* event) override;
@@ -358,6 +366,8 @@ class ListView : public QWidget, public WinControl {
   void ShowSelection();
   void ApplyColumns();
   void ApplyViewStyle();
+  void MakeTree();
+  void PaintViewBase(QAbstractItemView* view);
   void ApplyHideSelection();
   void EditedByUser(int row, const QString& text);
   void KeepSorted();

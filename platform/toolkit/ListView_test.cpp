@@ -207,6 +207,46 @@ TEST(ListViewTest, ColumnWidthsAndClicks) {
   EXPECT_EQ(window.log.size(), 1u);
 }
 
+TEST(ListViewTest, AReportShownLaterTakesWhatTheListViewWasGiven) {
+  Form form(nullptr);
+  form.SetBounds(0, 0, 400, 300);
+  auto* list = new ListView(&form);
+  list->SetParent(&form);
+  list->SetBounds(0, 0, 400, 300);
+  for (const char* name :
+       {"MultiSelect", "ReadOnly", "RowSelect", "ShowColumnHeaders", "ColumnClick", "GridLines"}) {
+    const bool on = std::string(name) != "ShowColumnHeaders" && std::string(name) != "ColumnClick";
+    SetPropValue(list, name, automation::Variant(on));
+  }
+  SetPropValue(list, "Color", automation::Variant("clYellow"));
+  list->Columns()->Add()->SetCaption("Name");
+  list->Columns()->Items(0)->SetWidth(77);
+  list->Items()->Add()->SetCaption("pear");
+  EXPECT_EQ(qobject_cast<QTreeView*>(list->QtView()), nullptr) << "icons before the report";
+
+  list->SetViewStyle(ListView::vsReport);
+  auto* tree = qobject_cast<QTreeView*>(list->QtView());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(tree->isVisibleTo(list));
+  EXPECT_EQ(tree->geometry(), QRect(0, 0, 400, 300));
+  EXPECT_EQ(tree->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(tree->editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_TRUE(tree->allColumnsShowFocus());
+  EXPECT_TRUE(tree->isHeaderHidden());
+  EXPECT_FALSE(tree->header()->sectionsClickable());
+  EXPECT_FALSE(tree->styleSheet().isEmpty()) << "grid lines";
+  EXPECT_EQ(tree->palette().color(QPalette::Base), ToQColor(clYellow));
+  EXPECT_EQ(tree->header()->sectionSize(0), 77);
+  EXPECT_EQ(tree->model()->rowCount(), 1);
+
+  // Both views share the selection.
+  list->Items()->Items(0)->SetSelected(true);
+  EXPECT_TRUE(tree->selectionModel()->isRowSelected(0, QModelIndex()));
+  list->SetViewStyle(ListView::vsIcon);
+  EXPECT_TRUE(list->QtView()->selectionModel()->isRowSelected(0, QModelIndex()));
+  EXPECT_FALSE(tree->isVisibleTo(list));
+}
+
 TEST(ListViewTest, InsertDeleteAndFind) {
   ListWindow window(nullptr);
   ListItem* inserted = window.list->Items()->Insert(1);
