@@ -114,17 +114,24 @@ struct PreparedText {
 
 struct StatementImpl;
 
+// Statement texts looked up without making a string of the caller's text first.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
 struct ConnectionImpl {
   QString name;
   QSqlDatabase database;
   std::string connectionString;
   Dialect dialect = Dialect::SqlServer;
+  bool embedded = false;  // Qt's own SQLite driver
   int codePage = os::CP_GBK;
   std::string mainName;                         // the main SQLite file's name without extension
   std::string attachFolder;                     // where "name..table" databases are found
   std::map<std::string, std::string> attached;  // upper-case name -> schema
   bool inTransaction = false;
-  std::unordered_map<std::string, PreparedText> prepared;
+  std::unordered_map<std::string, PreparedText, TextHash, std::equal_to<>> prepared;
   // Statements Execute and QueryValue ran, kept prepared for the next call with the same text
   // (most recent first); they hold no reference to this object while they wait.
   std::vector<std::pair<std::string, std::unique_ptr<StatementImpl>>> idle;
@@ -166,8 +173,7 @@ struct ConnectionImpl {
   }
 
   const PreparedText& Prepared(std::string_view sql) {
-    std::string key(sql);
-    if (auto it = prepared.find(key); it != prepared.end()) return it->second;
+    if (auto it = prepared.find(sql); it != prepared.end()) return it->second;
     // Statements reach the driver as Unicode; the tokenizer reads UTF-8, where no byte of a
     // two-byte character can pass for a quote or a bracket.
     const QString unicode = ToQString(sql, codePage);
@@ -182,7 +188,7 @@ struct ConnectionImpl {
     result.driverSql = Q(text);
     // Callers building statements with values in them would fill the cache without end.
     if (prepared.size() >= 256) prepared.clear();
-    return prepared.emplace(std::move(key), std::move(result)).first->second;
+    return prepared.emplace(std::string(sql), std::move(result)).first->second;
   }
 };
 
@@ -193,6 +199,10 @@ struct StatementImpl {
   // Per name: its placeholders as the driver knows them, ":NAME" in every spelling written.
   std::vector<std::vector<QString>> placeholders;
   std::vector<automation::Variant> values;
+  // The caller's values of one Connection::Execute or QueryValue, per name (nullptr: none given);
+  // they are read in place instead of being copied into `values`.
+  std::vector<const automation::Variant*> given;
+  size_t nextSlot = 0;  // where the next name is looked for first: callers bind in order
   // The last value bound to each name as the driver took it: a loop binding the same texts again
   // converts them once.
   std::vector<automation::Variant> boundValues;
@@ -205,7 +215,9 @@ struct StatementImpl {
   explicit StatementImpl(std::shared_ptr<ConnectionImpl> c)
       : connection(std::move(c)), query(connection->database) {}
 
-  int NameIndex(std::string_view name) const {
+  // The slot of a name; `hint` is tried first.
+  int NameIndex(std::string_view name, size_t hint = 0) const {
+    if (hint < names.size() && names[hint] == name) return static_cast<int>(hint);
     // Callers mostly write a name as the statement does.
     for (size_t i = 0; i < names.size(); ++i)
       if (names[i] == name) return static_cast<int>(i);
@@ -220,6 +232,10 @@ struct StatementImpl {
     return -1;
   }
 
+  // Runs the statement with the value of each slot from valueAt(slot).
+  template <typename ValueAt>
+  std::int64_t Run(ValueAt valueAt);
+
   const QVariant CurrentValue(int index) const {
     if (!onRow) throw Error("No current row");
     return query.value(index);
@@ -230,6 +246,72 @@ struct StatementImpl {
     return index;
   }
 };
+
+template <typename ValueAt>
+std::int64_t StatementImpl::Run(ValueAt valueAt) {
+  auto& s = *this;
+  const ConnectionImpl& c = *s.connection;
+  const bool sqliteDates = c.dialect == Dialect::SQLite;
+  s.nextSlot = 0;
+  s.boundValues.resize(s.values.size());
+  s.boundDriverValues.resize(s.values.size());
+  for (size_t slot = 0; slot < s.values.size(); ++slot) {
+    const automation::Variant& value = valueAt(slot);
+    if (value.IsEmpty()) throw Error("No value given for parameter '" + s.names[slot] + "'");
+    // Qt keeps what was bound between runs: only a changed value goes to it again.
+    if (value == s.boundValues[slot]) continue;
+    s.boundDriverValues[slot] = ToQVariant(value, c.codePage, sqliteDates);
+    s.boundValues[slot] = value;
+    for (const QString& placeholder : s.placeholders[slot])
+      s.query.bindValue(placeholder, s.boundDriverValues[slot]);
+  }
+  s.onRow = false;
+  s.executed = false;
+  if (!s.query.exec()) throw c.DriverError(s.query.lastError());
+  s.executed = true;
+  s.fields.clear();
+  if (s.query.isSelect()) {
+    const QSqlRecord record = s.query.record();
+    s.fields.reserve(static_cast<size_t>(record.count()));
+    for (int i = 0; i < record.count(); ++i)
+      s.fields.push_back(FromQString(record.fieldName(i), c.codePage));
+    return 0;
+  }
+  const int affected = s.query.numRowsAffected();
+  return affected < 0 ? 0 : affected;
+}
+
+// The slot of a parameter name (a leading ":" is allowed), tried first at `hint`; Error for a name
+// the statement lacks.
+size_t ParameterSlot(const StatementImpl& s, std::string_view name, size_t hint = 0) {
+  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
+  const int index = s.NameIndex(name, hint);
+  if (index < 0) throw Error("Parameter '" + std::string(name) + "' not found");
+  return static_cast<size_t>(index);
+}
+
+// Points each slot of `s` at the value `params` give it (the last one for a name given twice), as
+// Bind would store it, without copying.
+template <typename Values>
+void GiveParams(StatementImpl& s, const Values& params) {
+  s.given.assign(s.names.size(), nullptr);
+  size_t hint = 0;
+  for (const auto& [name, value] : params) {
+    // The usual call names the parameters as and where the statement does.
+    const size_t slot =
+        hint < s.names.size() && s.names[hint] == name ? hint : ParameterSlot(s, name, hint);
+    s.given[slot] = &value;
+    hint = slot + 1;
+  }
+}
+
+// Runs `s` with the values GiveParams pointed at.
+std::int64_t RunGiven(StatementImpl& s) {
+  static const automation::Variant kNone;
+  return s.Run([&s](size_t slot) -> const automation::Variant& {
+    return s.given[slot] != nullptr ? *s.given[slot] : kNone;
+  });
+}
 
 ConnectionImpl::~ConnectionImpl() {
   idle.clear();  // their queries go before the connection
@@ -275,6 +357,7 @@ Connection::Connection(std::string_view connectionString)
 
   c.name = QStringLiteral("qzlb27_db_%1").arg(++g_connection_serial);
   const bool embedded = os::SameText(driver, "SQLite") || os::SameText(driver, "QSQLITE");
+  c.embedded = embedded;
   if (embedded) {
     if (database.empty()) throw Error("Connection string names no database");
     c.database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.name);
@@ -369,10 +452,14 @@ Statement Connection::Reuse(std::string_view sql) {
 
 void Connection::KeepIdle(std::string_view sql, Statement&& statement) {
   std::unique_ptr<detail::StatementImpl> impl = std::move(statement.impl_);
-  impl->query.finish();  // no read lock stays behind a waiting statement
+  // No read lock stays behind a waiting statement. A statement of Qt's SQLite driver that was no
+  // query has run to its end and holds none (and is reset when it runs again).
+  if (!impl_->embedded || impl->query.isSelect()) impl->query.finish();
   impl->onRow = false;
   impl->executed = false;
-  for (auto& value : impl->values) value = automation::Variant();
+  impl->nextSlot = 0;
+  for (auto& value : impl->values)
+    if (!value.IsEmpty()) value = automation::Variant();
   impl->connection.reset();
   std::string text = std::move(impl->keptText);
   if (text != sql) text.assign(sql);
@@ -381,29 +468,56 @@ void Connection::KeepIdle(std::string_view sql, Statement&& statement) {
   if (idle.size() > 16) idle.pop_back();
 }
 
-std::int64_t Connection::Execute(std::string_view sql, const Params& params) {
+template <typename Values>
+std::int64_t Connection::ExecuteWith(std::string_view sql, const Values& params) {
   Statement statement = Reuse(sql);
-  for (auto& [name, value] : params) statement.Bind(name, value);
-  const std::int64_t affected = statement.Execute();
+  detail::GiveParams(*statement.impl_, params);
+  const std::int64_t affected = detail::RunGiven(*statement.impl_);
   KeepIdle(sql, std::move(statement));
   return affected;
 }
 
-Statement Connection::Query(std::string_view sql, const Params& params) {
+std::int64_t Connection::Execute(std::string_view sql, const Params& params) {
+  return ExecuteWith(sql, params);
+}
+
+std::int64_t Connection::Execute(std::string_view sql, ParamList params) {
+  return ExecuteWith(sql, params);
+}
+
+template <typename Values>
+Statement Connection::QueryWith(std::string_view sql, const Values& params) {
   Statement statement = Prepare(sql);
   for (auto& [name, value] : params) statement.Bind(name, value);
   statement.Execute();
   return statement;
 }
 
-automation::Variant Connection::QueryValue(std::string_view sql, const Params& params) {
+Statement Connection::Query(std::string_view sql, const Params& params) {
+  return QueryWith(sql, params);
+}
+
+Statement Connection::Query(std::string_view sql, ParamList params) {
+  return QueryWith(sql, params);
+}
+
+template <typename Values>
+automation::Variant Connection::QueryValueWith(std::string_view sql, const Values& params) {
   Statement statement = Reuse(sql);
-  for (auto& [name, value] : params) statement.Bind(name, value);
-  statement.Execute();
+  detail::GiveParams(*statement.impl_, params);
+  detail::RunGiven(*statement.impl_);
   automation::Variant value;
   if (statement.Next() && statement.FieldCount() > 0) value = statement.Value(0);
   KeepIdle(sql, std::move(statement));
   return value;
+}
+
+automation::Variant Connection::QueryValue(std::string_view sql, const Params& params) {
+  return QueryValueWith(sql, params);
+}
+
+automation::Variant Connection::QueryValue(std::string_view sql, ParamList params) {
+  return QueryValueWith(sql, params);
 }
 
 void Connection::BeginTransaction() {
@@ -453,24 +567,17 @@ const std::vector<std::string>& Statement::ParamNames() const {
   return impl_->names;
 }
 
-namespace {
-
-size_t ParameterSlot(const detail::StatementImpl& s, std::string_view name) {
-  if (!name.empty() && name.front() == ':') name.remove_prefix(1);
-  const int index = s.NameIndex(name);
-  if (index < 0) throw Error("Parameter '" + std::string(name) + "' not found");
-  return static_cast<size_t>(index);
-}
-
-}  // namespace
-
 Statement& Statement::Bind(std::string_view name, const automation::Variant& value) {
-  impl_->values[ParameterSlot(*impl_, name)] = value;
+  const size_t slot = detail::ParameterSlot(*impl_, name, impl_->nextSlot);
+  impl_->values[slot] = value;
+  impl_->nextSlot = slot + 1;
   return *this;
 }
 
 Statement& Statement::Bind(std::string_view name, automation::Variant&& value) {
-  impl_->values[ParameterSlot(*impl_, name)] = std::move(value);
+  const size_t slot = detail::ParameterSlot(*impl_, name, impl_->nextSlot);
+  impl_->values[slot] = std::move(value);
+  impl_->nextSlot = slot + 1;
   return *this;
 }
 
@@ -479,35 +586,8 @@ void Statement::ClearBindings() {
 }
 
 std::int64_t Statement::Execute() {
-  auto& s = *impl_;
-  const detail::ConnectionImpl& c = *s.connection;
-  const bool sqliteDates = c.dialect == Dialect::SQLite;
-  s.boundValues.resize(s.values.size());
-  s.boundDriverValues.resize(s.values.size());
-  for (size_t slot = 0; slot < s.values.size(); ++slot) {
-    const automation::Variant& value = s.values[slot];
-    if (value.IsEmpty()) throw Error("No value given for parameter '" + s.names[slot] + "'");
-    // Qt keeps what was bound between runs: only a changed value goes to it again.
-    if (value == s.boundValues[slot]) continue;
-    s.boundDriverValues[slot] = detail::ToQVariant(value, c.codePage, sqliteDates);
-    s.boundValues[slot] = value;
-    for (const QString& placeholder : s.placeholders[slot])
-      s.query.bindValue(placeholder, s.boundDriverValues[slot]);
-  }
-  s.onRow = false;
-  s.executed = false;
-  if (!s.query.exec()) throw c.DriverError(s.query.lastError());
-  s.executed = true;
-  s.fields.clear();
-  if (s.query.isSelect()) {
-    const QSqlRecord record = s.query.record();
-    s.fields.reserve(static_cast<size_t>(record.count()));
-    for (int i = 0; i < record.count(); ++i)
-      s.fields.push_back(detail::FromQString(record.fieldName(i), c.codePage));
-    return 0;
-  }
-  const int affected = s.query.numRowsAffected();
-  return affected < 0 ? 0 : affected;
+  return impl_->Run(
+      [this](size_t slot) -> const automation::Variant& { return impl_->values[slot]; });
 }
 
 bool Statement::Next() {

@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -84,6 +85,9 @@ enum class Dialect { SQLite, SqlServer };
 
 // Parameter values by name (without the colon; names compared without regard to case).
 using Params = std::vector<std::pair<std::string, automation::Variant>>;
+// The same written in place at a call (`{{"MC005", code}, {"MD004", "6"}}`): the values are read
+// where they stand instead of being copied into a Params first.
+using ParamList = std::initializer_list<std::pair<std::string_view, automation::Variant>>;
 
 // ---- Connection strings
 
@@ -127,11 +131,14 @@ class Connection {
   // Prepares, binds `params`, runs; answers the rows affected (0 for a statement without rows
   // affected). Error for a missing or unknown parameter and for every failure of the database.
   std::int64_t Execute(std::string_view sql, const Params& params = {});
+  std::int64_t Execute(std::string_view sql, ParamList params);
   // Prepares, binds `params`, runs, and answers the statement positioned before its first row
   // (call Next to read).
   Statement Query(std::string_view sql, const Params& params = {});
+  Statement Query(std::string_view sql, ParamList params);
   // The first column of the first row of a query; an empty Variant when there is no row.
   automation::Variant QueryValue(std::string_view sql, const Params& params = {});
+  automation::Variant QueryValue(std::string_view sql, ParamList params);
 
   // Transactions: one at a time. Begin while one is open, Commit or Rollback without one raise
   // Error "No transaction is open" / "A transaction is already open".
@@ -149,6 +156,12 @@ class Connection {
   // A statement of that text kept from an earlier Execute or QueryValue, or a new one; and back.
   Statement Reuse(std::string_view sql);
   void KeepIdle(std::string_view sql, Statement&& statement);
+  template <typename Values>
+  std::int64_t ExecuteWith(std::string_view sql, const Values& params);
+  template <typename Values>
+  Statement QueryWith(std::string_view sql, const Values& params);
+  template <typename Values>
+  automation::Variant QueryValueWith(std::string_view sql, const Values& params);
   std::shared_ptr<detail::ConnectionImpl> impl_;
 };
 

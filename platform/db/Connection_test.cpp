@@ -141,6 +141,39 @@ TEST_F(ConnectionTest, StatementsKeptBetweenCallsStartWithoutValues) {
   EXPECT_EQ(connection_->QueryValue("SELECT SUM(X) FROM T").AsInteger(), 14);
 }
 
+// The values of one call, written in place or handed over as Params, find their parameters by name
+// in any order and spelling; the last value of a name given twice counts.
+TEST_F(ConnectionTest, ValuesOfACallFindTheirParametersByName) {
+  const char* insert = "INSERT INTO T (K, S) VALUES (:K, :S)";
+  db::Params params = {{"s", "vector"}, {":K", 1}};
+  EXPECT_EQ(connection_->Execute(insert, params), 1);
+  connection_->Execute(insert, {{"S", "first"}, {"K", 2}, {"s", "list"}});
+  connection_->Execute(insert, {{"K", 3}, {"S", "list"}});
+  params = {{"K", 4}, {"S", "vector"}};
+  connection_->Execute(insert, params);
+  db::Statement rows = connection_->Query("SELECT K, S FROM T ORDER BY K");
+  std::vector<std::string> seen;
+  while (rows.Next()) seen.push_back(rows.AsString("K") + " " + rows.AsString("S"));
+  EXPECT_EQ(seen, (std::vector<std::string>{"1 vector", "2 list", "3 list", "4 vector"}));
+
+  const char* count = "SELECT COUNT(*) FROM T WHERE S = :S AND K > :K";
+  EXPECT_EQ(connection_->QueryValue(count, {{"k", 1}, {"s", "list"}}).AsInteger(), 2);
+  params = {{"S", "vector"}, {"K", 0}};
+  EXPECT_EQ(connection_->QueryValue(count, params).AsInteger(), 2);
+  EXPECT_EQ(connection_->Query(count, params).Next(), true);
+  params = {{"S", "vector"}};
+  EXPECT_EQ(ErrorOf([&] { connection_->QueryValue(count, params); }),
+            "No value given for parameter 'K'");
+  params = {{"S", "vector"}, {"K", 0}, {"X", 1}};
+  EXPECT_EQ(ErrorOf([&] { connection_->Execute(insert, params); }), "Parameter 'X' not found");
+  // Neither failure leaves a value behind for the next call of the same text.
+  EXPECT_EQ(ErrorOf([&] {
+              connection_->QueryValue(count, {{"K", 0}});
+            }),
+            "No value given for parameter 'S'");
+  EXPECT_EQ(connection_->QueryValue(count, {{"K", 0}, {"S", "vector"}}).AsInteger(), 2);
+}
+
 TEST_F(ConnectionTest, ValuesReadBackByKind) {
   const double day = automation::EncodeDate(2026, 12, 13) + automation::EncodeTime(9, 8, 7, 654);
   db::Statement row = connection_->Query(
