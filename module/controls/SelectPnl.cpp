@@ -1,9 +1,6 @@
 #include "controls/SelectPnl.h"
 
-#include <QAbstractItemModel>
-#include <QAbstractItemView>
 #include <QEvent>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <algorithm>
 #include <unordered_map>
@@ -11,6 +8,7 @@
 
 #include "controls/LookupRequest.h"
 #include "support/GbkText.h"
+#include "toolkit/PostCall.h"
 #include "toolkit/Properties.h"
 
 namespace {
@@ -85,21 +83,13 @@ int LetterWidth(const toolkit::Control& control) {
 
 }  // namespace
 
-TZelListView::TZelListView(toolkit::Component* owner) : toolkit::ListView(owner) {
-  // Items added, removed or cleared by others reach the rows (a change of the columns resets
-  // the model too; the items then are the ones left). A batch of items added by others reaches
-  // the view as inserted rows.
-  const auto written = [this] {
-    if (!flushing_ && !sorting_) Dispatch([this] { ItemsWritten(); });
-  };
-  reset_connection_ =
-      QObject::connect(QtView()->model(), &QAbstractItemModel::modelReset, this, written);
-  QObject::connect(QtView()->model(), &QAbstractItemModel::rowsInserted, this, written);
-}
+TZelListView::TZelListView(toolkit::Component* owner) : toolkit::ListView(owner) {}
 
-TZelListView::~TZelListView() {
-  QObject::disconnect(reset_connection_);
-  QObject::disconnect(QtView()->model(), &QAbstractItemModel::rowsInserted, this, nullptr);
+void TZelListView::ItemsShown() {
+  // Items added, removed or cleared by others reach the rows (a change of the columns shows the
+  // items again too; the items then are the ones left). A batch of items added by others shows
+  // as a run of new ones.
+  if (!flushing_ && !sorting_) Dispatch([this] { ItemsWritten(); });
 }
 
 int TZelListView::RowCount() {
@@ -136,8 +126,7 @@ void TZelListView::Changed() {
 void TZelListView::PostFlush() {
   if (flush_posted_) return;
   flush_posted_ = true;
-  QMetaObject::invokeMethod(
-      this, [this] { Dispatch([this] { Flush(); }); }, Qt::QueuedConnection);
+  toolkit::PostCall(this, [this] { Dispatch([this] { Flush(); }); });
 }
 
 bool TZelListView::event(QEvent* event) {

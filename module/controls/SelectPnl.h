@@ -102,7 +102,6 @@ class TZelListView : public toolkit::ListView {
 
  public:
   explicit TZelListView(toolkit::Component* owner);
-  ~TZelListView() override;
 
   bool AddRow(const std::vector<std::string>& values);
   void ClearRows();
@@ -149,6 +148,7 @@ class TZelListView : public toolkit::ListView {
   void Change(toolkit::ListItem* item, toolkit::TItemChange change) override;
   bool CanChange(toolkit::ListItem* item, toolkit::TItemChange change) override;
   void SelectItem(toolkit::ListItem* item, bool selected) override;
+  void ItemsShown() override;
   bool FilterEvent(QObject* watched, QEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -176,7 +176,6 @@ class TZelListView : public toolkit::ListView {
   // The items in the order the list left them, and the row each shows.
   std::vector<toolkit::ListItem*> shown_items_;
   std::unordered_map<const toolkit::ListItem*, TZelRow*> row_of_;
-  QMetaObject::Connection reset_connection_;
 };
 
 using TOpenWinClickEvent = toolkit::Event<toolkit::Component*>;
