@@ -6,6 +6,9 @@
 #include <QPalette>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <string>
+#include <tuple>
 
 #include "automation/Dispatch.h"
 #include "os/CodePage.h"
@@ -266,18 +269,26 @@ bool Font::operator==(const Font& other) const {
 }
 
 QFont Font::ToQFont() const {
+  const int codePage = CodePage();
+  const int pixelSize = std::max(1, std::abs(height_ < 0 ? height_ : height_ * 85 / 100));
+  // A window uses a handful of fonts for all its controls: each is made once per thread (a QFont
+  // is shared data, cheap to copy, and not to be shared between threads).
+  using Key = std::tuple<std::string, int, int, int>;
+  thread_local std::map<Key, QFont> made;
+  Key key{name_, codePage, pixelSize, style_.toInt()};
+  if (auto it = made.find(key); it != made.end()) return it->second;
   QFont font;
-  const std::u16string family = os::AnsiToWide(name_, CodePage());
+  const std::u16string family = os::AnsiToWide(name_, codePage);
   // Windows font names ("宋体", "Tahoma") are looked up first; a CJK font stands behind them so
   // that Chinese texts always have glyphs.
   font.setFamilies({QString::fromStdU16String(family), QStringLiteral("WenQuanYi Micro Hei"),
                     QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")});
-  font.setPixelSize(std::max(1, std::abs(height_ < 0 ? height_ : height_ * 85 / 100)));
+  font.setPixelSize(pixelSize);
   font.setBold(style_.testFlag(fsBold));
   font.setItalic(style_.testFlag(fsItalic));
   font.setUnderline(style_.testFlag(fsUnderline));
   font.setStrikeOut(style_.testFlag(fsStrikeOut));
-  return font;
+  return made.emplace(std::move(key), font).first->second;
 }
 
 void Font::Change() {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 
@@ -56,16 +57,24 @@ void ImageList::SetBitmap(const std::string& resource) {
   if (!name.startsWith(QLatin1String(":/"))) {
     throw Error("Image list picture \"" + resource + "\" is not a resource");
   }
-  QImageReader reader(name);
-  const QImage image = reader.read();
-  if (image.isNull()) {
-    throw Error("Cannot load the image list picture \"" + resource +
-                "\": " + reader.errorString().toStdString());
+  // Resources do not change while the program runs: each strip is read once per thread and kept
+  // for the next window (a picture that does not read raises each time).
+  thread_local std::map<QString, Picture> strips;
+  auto it = strips.find(name);
+  if (it == strips.end()) {
+    QImageReader reader(name);
+    const QImage image = reader.read();
+    if (image.isNull()) {
+      throw Error("Cannot load the image list picture \"" + resource +
+                  "\": " + reader.errorString().toStdString());
+    }
+    it = strips
+             .emplace(name, image.hasAlphaChannel() ? PictureWithKeyColor(image)
+                                                    : Picture::FromImage(image))
+             .first;
   }
-  const Picture strip =
-      image.hasAlphaChannel() ? PictureWithKeyColor(image) : Picture::FromImage(image);
   images_.clear();
-  Add(strip);
+  Add(it->second);
   bitmap_ = resource;
 }
 
