@@ -328,12 +328,16 @@ double ParseDateSep(std::string_view text, int formatCode, std::string_view sepa
       year = field[2], month = field[1], day = field[0];
       break;
     default:
+      // A year of the Republic of China beyond 9999 - 1911 is no year (and must not overflow).
+      if (field[0] > 9999 - 1911) return 0;
       year = field[0] + 1911, month = field[1], day = field[2];
       break;
   }
   double first = 0;
   if (!automation::TryEncodeDate(year, month, 1, first)) return 0;
-  return first + (day - 1);
+  // The day rolls on past the end of its month, but never out of the years 1..9999.
+  const double date = first + (day - 1);
+  return automation::IsValidDateValue(date) ? date : 0;
 }
 
 double DateFromYmdText(std::string_view text) {
