@@ -30,8 +30,11 @@ void CheckEngine(std::string_view maskText, std::string_view value, std::string_
   fuzz::Expect(mask.IsBlank(blank), "the blank edit text is blank");
   (void)mask.BlankText();
 
+  // A raw text is laid as it stands (its spaces stay spaces): only its length is the edit text's.
   const std::u16string laid = mask.LayRaw(text, mask.Blank());
-  CheckEditText(mask, laid, "a laid raw text has the mask's length");
+  if (mask.IsMasked())
+    fuzz::Expect(static_cast<int>(laid.size()) == mask.Length(),
+                 "a laid text has the mask's length");
   std::u16string edit = mask.EditTextFromText(text);
   CheckEditText(mask, edit, "the edit text of a Text has the mask's length");
   (void)mask.RawText(edit);
@@ -91,8 +94,15 @@ void CheckControl(std::string_view maskText, std::string_view value, std::string
     fuzz::EnsureApplication();
     return new toolkit::MaskEdit(nullptr);
   }();
+  // What the widget shows is always an edit text of its mask.
+  auto shown = [] {
+    const std::u16string text = edit->text().toStdU16String();
+    CheckEditText(edit->Mask(), text, "a masked edit shows an edit text");
+  };
   edit->SetEditMask(std::string(maskText));
+  shown();
   edit->SetText(std::string(value));
+  shown();
   (void)edit->Text();
   (void)edit->EditText();
   edit->SetSelStart(static_cast<int>(keys.size()) - 2);
@@ -105,6 +115,7 @@ void CheckControl(std::string_view maskText, std::string_view value, std::string
     QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, typed);
     QCoreApplication::sendEvent(edit, &press);
   }
+  shown();
   (void)edit->Text();
   (void)edit->IsValid();
   edit->Clear();

@@ -40,7 +40,9 @@ void MaskEdit::SetEditMask(std::string mask) {
   mask_text_ = std::move(mask);
   mask_ = toolkit::EditMask(Wide(ToScreen(mask_text_)));
   setMaxLength(mask_.IsMasked() ? 32767 : (max_length_ > 0 ? max_length_ : 32767));
-  Show(Qt16(mask_.IsMasked() ? mask_.LayRaw(raw, mask_.Blank()) : raw), 0);
+  // The raw text reads empty positions inside as spaces: laid into the new mask they show the
+  // blank character again.
+  Show(Qt16(mask_.IsMasked() ? mask_.ConformEditText(mask_.LayRaw(raw, mask_.Blank())) : raw), 0);
 }
 
 std::string MaskEdit::Text() const {

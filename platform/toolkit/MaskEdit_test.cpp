@@ -83,6 +83,17 @@ TEST(MaskEditTest, ANewMaskKeepsTheCharactersTheEditHolds) {
   EXPECT_EQ(window.edit->Text(), "20090501");
 }
 
+TEST(MaskEditTest, ANewMaskShowsTheBlankCharacterInEmptyPositions) {
+  // Empty positions inside the text the edit holds stay empty under the new mask.
+  MaskWindow window(nullptr);
+  window.edit->SetEditMask("99:99;1;_");
+  window.edit->SetText("9:5");
+  ASSERT_EQ(window.edit->EditText(), "9_:5_");
+  window.edit->SetEditMask("99/99;1;_");
+  EXPECT_EQ(window.edit->EditText(), "9_/5_");
+  EXPECT_EQ(window.edit->Text(), "9 /5 ");
+}
+
 TEST(MaskEditTest, TypingGoesThroughTheMask) {
   struct {
     const char* mask;
