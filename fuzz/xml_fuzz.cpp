@@ -1,7 +1,8 @@
 // XML documents as the module reads them from outside: the portal's answers, receiver documents,
 // language packs. The text is parsed in each text code page, walked node by node, searched with
-// the XPath expressions the module uses, and serialised; a serialised document parses again.
-// With a NUL byte in the input, the part before it is an XPath expression evaluated on the rest.
+// the XPath expressions the module uses, and serialised; a serialised document parses again (or,
+// when a name holds a character the code page lacks, is refused). With a NUL byte in the input, the
+// part before it is an XPath expression evaluated on the rest.
 #include <cstdint>
 #include <exception>
 #include <string>
@@ -53,7 +54,14 @@ void CheckDocument(std::string_view text, std::string_view xpath, int codePage, 
     Select(document, path);
   if (!xpath.empty()) Select(document, xpath);
   for (int target : {os::CP_GBK, os::CP_BIG5, os::CP_US, os::CP_UTF8}) {
-    const std::string written = document.Xml(target);
+    std::string written;
+    try {
+      written = document.Xml(target);
+    } catch (const automation::Error&) {
+      // A name the code page cannot hold; UTF-8 holds every name.
+      fuzz::Expect(target != os::CP_UTF8, "every document is written in UTF-8");
+      continue;
+    }
     xml::ParseOptions again;
     again.textCodePage = target;
     const xml::Document reread = xml::Document::TryParse(written, again);

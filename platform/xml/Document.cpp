@@ -359,10 +359,59 @@ void CheckName(const std::string& utf8, std::string_view name, const char* what)
     throw automation::Error("'" + std::string(name) + "' is not a valid " + what + " name");
 }
 
-// The node serialised in the encoding; no XML declaration.
-std::string Dump(xmlNodePtr node, int codePage) {
+// Whether a name (UTF-8) can be written in the code page: names take no character references,
+// so a name the code page lacks would make a text that is no XML.
+bool NameFits(const xmlChar* name, int codePage) {
+  if (name == nullptr || codePage == os::CP_UTF8) return true;
+  const std::u16string wide = os::Utf8ToWide(reinterpret_cast<const char*>(name));
+  return os::AnsiToWide(os::WideToAnsi(wide, codePage), codePage) == wide;
+}
+
+// The first name of the node and what it holds (element, attribute, prefix, entity, declaration
+// and processing-instruction names) that the code page cannot hold; null when all fit.
+const xmlChar* UnfitName(xmlNodePtr node, int codePage) {
+  switch (node->type) {
+    case XML_ELEMENT_NODE:
+    case XML_ATTRIBUTE_NODE:
+    case XML_PI_NODE:
+    case XML_ENTITY_REF_NODE:
+    case XML_DTD_NODE:
+    case XML_ELEMENT_DECL:
+    case XML_ATTRIBUTE_DECL:
+    case XML_ENTITY_DECL:
+      if (!NameFits(node->name, codePage)) return node->name;
+      break;
+    default:
+      break;
+  }
+  if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) {
+    if (node->ns && !NameFits(node->ns->prefix, codePage)) return node->ns->prefix;
+  }
+  if (node->type == XML_ELEMENT_NODE) {
+    for (xmlAttrPtr a = node->properties; a != nullptr; a = a->next)
+      if (const xmlChar* name = UnfitName(reinterpret_cast<xmlNodePtr>(a), codePage)) return name;
+    for (xmlNsPtr ns = node->nsDef; ns != nullptr; ns = ns->next)
+      if (!NameFits(ns->prefix, codePage)) return ns->prefix;
+  }
+  // An entity reference shares the children of its entity, whose declaration is checked.
+  if (node->type != XML_ENTITY_REF_NODE) {
+    for (xmlNodePtr child = node->children; child != nullptr; child = child->next)
+      if (const xmlChar* name = UnfitName(child, codePage)) return name;
+  }
+  return nullptr;
+}
+
+// The node serialised in the encoding; no XML declaration. Throws when a name in it cannot be
+// written in the code page (the error names it in `textCodePage`).
+std::string Dump(xmlNodePtr node, int codePage, int textCodePage) {
   CheckCodePage(codePage);
   InitLibrary();
+  if (const xmlChar* unfit = UnfitName(node, codePage)) {
+    const std::string name =
+        os::WideToAnsi(os::Utf8ToWide(reinterpret_cast<const char*>(unfit)), textCodePage);
+    throw automation::Error("The name '" + name + "' cannot be written in code page " +
+                            std::to_string(codePage));
+  }
   ErrorCapture errors;
   xmlBufferPtr buffer = xmlBufferCreate();
   if (!buffer) throw automation::Error("Out of memory");
@@ -590,7 +639,7 @@ Element Node::AppendElement(std::string_view name) const {
 std::string Node::Xml(int codePage) const {
   if (!node_) return {};
   if (IsDocumentNode(node_)) return OwnerDocument().Xml(codePage);
-  std::string text = Dump(node_, codePage);
+  std::string text = Dump(node_, codePage, tree_->textCodePage);
   if (node_->type == XML_ATTRIBUTE_NODE && !text.empty() && text[0] == ' ') text.erase(0, 1);
   return text;
 }
@@ -715,7 +764,7 @@ std::string Document::Xml(int codePage) const {
   std::string text = "<?xml version=\"1.0\" encoding=\"";
   text += DeclarationEncoding(codePage);
   text += "\"?>\n";
-  text += Dump(reinterpret_cast<xmlNodePtr>(tree_->doc), codePage);
+  text += Dump(reinterpret_cast<xmlNodePtr>(tree_->doc), codePage, tree_->textCodePage);
   return text;
 }
 

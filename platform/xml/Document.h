@@ -133,7 +133,9 @@ class Node {
   // The node serialised as XML, as 8-bit text in `codePage` (936, 950, 437 or 65001). An
   // attribute gives name="value", a text node its escaped text, the document node the same as
   // Document::Xml. Characters the code page lacks are written as character references, so the
-  // text reads back unchanged. Throws for an unknown code page.
+  // text reads back unchanged. Throws for an unknown code page, and for a name (of an element,
+  // attribute, entity, ...) holding a character the code page lacks: names take no character
+  // references, so that text would be no XML.
   std::string Xml(int codePage) const;
   // Xml in the document's text code page.
   std::string Xml() const;
@@ -224,7 +226,8 @@ class Document {
 
   // The whole document as 8-bit text in `codePage`: an XML declaration naming the code page
   // ("GB2312" for 936, "BIG5" for 950, "IBM437" for 437, "UTF-8"), then the document's nodes,
-  // each on its own line. "" for an empty document. Throws for an unknown code page.
+  // each on its own line. "" for an empty document. Throws for an unknown code page, and for a
+  // name the code page cannot hold (see Node::Xml).
   std::string Xml(int codePage) const;
   std::string Xml() const;
 

@@ -123,6 +123,37 @@ TEST(Document, NodeIsSerialisedInEachCodePage) {
   EXPECT_EQ(Document().Xml(), "");
 }
 
+TEST(Document, ANameTheCodePageLacksIsNotWrittenAsABrokenDocument) {
+  // A character reference cannot stand in a name: the document is refused instead of written
+  // as a text that does not parse. The text code page's own names are always written.
+  const Document doc = Document::Parse(Gbk("<窗口 名字=\"甲\"><x:丂 xmlns:x=\"u\"/></窗口>"));
+  const Element root = doc.DocumentElement();
+  struct {
+    int codePage;
+    bool written;
+  } cases[] = {{os::CP_GBK, true}, {os::CP_UTF8, true}, {os::CP_US, false}, {os::CP_BIG5, false}};
+  for (const auto& c : cases) {
+    if (!c.written) {
+      EXPECT_THROW(doc.Xml(c.codePage), automation::Error) << c.codePage;
+      EXPECT_THROW(root.Xml(c.codePage), automation::Error) << c.codePage;
+      continue;
+    }
+    const Document again = Document::Parse(doc.Xml(c.codePage), InCodePage(c.codePage));
+    EXPECT_FALSE(again.DocumentElement().IsNull()) << c.codePage;
+  }
+  // BIG5 holds the element's names but not the child's: the element alone is written.
+  const Element child = root.SelectSingleNode("*").AsElement();
+  EXPECT_THROW(child.Xml(os::CP_BIG5), automation::Error);
+  EXPECT_EQ(root.AttributeNode(Gbk("名字")).Xml(os::CP_BIG5),
+            Big5("名字") + "=\"" + Big5("甲") + "\"");
+  try {
+    (void)doc.Xml(os::CP_US);
+  } catch (const automation::Error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "The name '" + Gbk("窗口") + "' cannot be written in code page 437");
+  }
+}
+
 TEST(Document, SerialisationOfOtherNodeKinds) {
   const Document doc = Document::Parse("<a x=\"1 &amp; 2\">t&lt;u<!--c--></a>");
   EXPECT_EQ(doc.SelectSingleNode("/a/@x").Xml(), "x=\"1 &amp; 2\"");
