@@ -1,7 +1,9 @@
 #include "JobStore.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "JobRequest.h"
 #include "db/Connection.h"
@@ -162,6 +164,26 @@ void CreateTables(db::Connection& c, const std::vector<std::string>& names, bool
   t.Commit();
 }
 
+// Two daemons that open a new store at the same moment both create its tables; SQLite answers
+// "database is locked" to one of them at once (switching to the write-ahead log, or a schema
+// read that turns into a write), without waiting for the other. The tables are only missing
+// while the first daemon creates them, so the second tries again for a while.
+void CreateTablesWaiting(db::Connection& c, const std::vector<std::string>& names, bool ownFile) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      CreateTables(c, names, ownFile);
+      return;
+    } catch (const db::Error& e) {
+      const std::string text = e.what();
+      const bool busy =
+          text.find("locked") != std::string::npos || text.find("busy") != std::string::npos;
+      if (!busy || c.GetDialect() != db::Dialect::SQLite || attempt >= 100) throw;
+      if (c.InTransaction()) c.Rollback();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+}
+
 }  // namespace
 
 JobStore::JobStore(const std::string& connectionString, const std::string& schemeConnectionString)
@@ -169,10 +191,10 @@ JobStore::JobStore(const std::string& connectionString, const std::string& schem
   const bool ownSchemes =
       schemeConnectionString.empty() || schemeConnectionString == connectionString;
   if (ownSchemes) {
-    CreateTables(*connection_, {"GENES", "JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"}, true);
+    CreateTablesWaiting(*connection_, {"GENES", "JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"}, true);
     schemes_ = connection_.get();
   } else {
-    CreateTables(*connection_, {"JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"}, true);
+    CreateTablesWaiting(*connection_, {"JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"}, true);
     schemeConnectionString_ = schemeConnectionString;
   }
 }
@@ -181,7 +203,7 @@ db::Connection& JobStore::SchemeDb() {
   // The scheme database opens on first use: jobs go on while it cannot be reached.
   if (schemes_ == nullptr) {
     auto c = std::make_unique<db::Connection>(schemeConnectionString_);
-    CreateTables(*c, {"GENES"}, false);
+    CreateTablesWaiting(*c, {"GENES"}, false);
     schemeConnection_ = std::move(c);
     schemes_ = schemeConnection_.get();
   }

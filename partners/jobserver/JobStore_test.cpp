@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "JobRequest.h"
+#include "db/Connection.h"
 #include "testdata/TestKit.h"
 
 namespace jobserver {
@@ -47,6 +48,27 @@ TEST_F(JobStoreTest, JobNumbersBeginWithTheDayAndCountWithinIt) {
   EXPECT_EQ(job->DueAt, may6);
   EXPECT_EQ(job->State, JobState::Waiting);
   EXPECT_EQ(MomentText(job->CreatedAt), "2024-05-06 09:00:00");
+}
+
+// Daemons started together open a store that does not exist yet: each of them gets it, tables
+// and all, instead of one failing with "database is locked".
+TEST(JobStoreOpening, ServersOpeningANewStoreAtOnceAllGetIt) {
+  for (int round = 0; round < 10; ++round) {
+    TempFolder folder;
+    const std::string connection = db::SqliteConnectionString(folder.Path() + "/JobServer.db");
+    std::vector<std::thread> threads;
+    std::vector<std::string> failures(3);
+    for (int t = 0; t < 3; ++t)
+      threads.emplace_back([&, t] {
+        try {
+          JobStore store(connection);
+        } catch (const std::exception& e) {
+          failures[t] = e.what();
+        }
+      });
+    for (std::thread& thread : threads) thread.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "") << "round " << round;
+  }
 }
 
 // Servers on one store draw job numbers at the same time: every number is drawn once.
