@@ -4,14 +4,11 @@
 #include <vector>
 
 #include "automation/DateTime.h"
+#include "os/Blanks.h"
 #include "os/CodePage.h"
 #include "support/LibStrs.h"
 
 namespace {
-
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
 
 // Start positions of the occurrences of `sign` in `text`, walking by GBK characters.
 std::vector<size_t> FindSigns(std::string_view text, std::string_view sign) {
@@ -32,7 +29,7 @@ std::vector<size_t> FindSigns(std::string_view text, std::string_view sign) {
 
 bool ParseInteger(std::string_view text, int& value) {
   size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < text.size() && os::IsBlank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   int base = 10;
@@ -66,11 +63,7 @@ bool ParseInteger(std::string_view text, int& value) {
 }  // namespace
 
 std::string TrimBlanks(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
-  return std::string(text.substr(begin, end - begin));
+  return std::string(os::TrimBlanks(text));
 }
 
 int ReadRangeInteger(std::string_view text) {

@@ -8,6 +8,7 @@
 
 #include "automation/DynamicLibrary.h"
 #include "automation/Variant.h"
+#include "os/Blanks.h"
 #include "os/Registry.h"
 #include "support/Format.h"
 #include "support/LibStrs.h"
@@ -32,13 +33,6 @@ constexpr const char* kUpdateKey = "Software\\VTRM\\Tandrel";
 std::string& LibraryName() {
   static std::string name = "RODoviVore.dll";
   return name;
-}
-
-std::string Trimmed(std::string_view text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
 }
 
 std::string LowerText(std::string_view text) {
@@ -173,7 +167,7 @@ TFileDescription ParseFileDescription(std::string_view Description) {
 }
 
 std::string RemoteArchiveName(std::string_view ServerFolder, std::string_view LocalFile) {
-  std::string folder = Trimmed(ServerFolder);
+  std::string folder(os::TrimBlanks(ServerFolder));
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
   return folder + LowerText(NameOf(LocalFile)) + ".zip";
 }
@@ -228,5 +222,5 @@ bool IsUpdateEnabled() {
     WriteUpdateLog(kLogName, "Read Upgrader Registry Error: No UPGRADER_REGISTRY_PATH", "D");
     return false;
   }
-  return Trimmed(key->ReadString("GoAhead").value_or("")) == "1";
+  return os::TrimBlanks(key->ReadString("GoAhead").value_or("")) == "1";
 }

@@ -10,22 +10,16 @@
 #include "automation/DateTime.h"
 #include "automation/Dispatch.h"
 #include "os/AsciiCase.h"
+#include "os/Blanks.h"
 #include "os/CodePage.h"
 
 namespace automation {
 namespace {
 
-std::string TrimBlanks(std::string_view text) {
-  size_t b = 0, e = text.size();
-  while (b < e && static_cast<unsigned char>(text[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(text[e - 1]) <= ' ') --e;
-  return std::string(text.substr(b, e - b));
-}
-
 // A whole text read as a decimal number ("." as decimal point, sign and exponent allowed),
 // whatever the process locale says about decimal points.
 bool ParseNumber(std::string_view text, double& value) {
-  std::string t = TrimBlanks(text);
+  std::string t(os::TrimBlanks(text));
   if (t.empty()) return false;
   for (char c : t)
     if (!(os::IsAsciiDigit(c) || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E'))
@@ -41,12 +35,12 @@ bool ParseNumber(std::string_view text, double& value) {
 bool ParseDateText(std::string_view text, double& value) {
   int y = 0, m = 0, d = 0, hh = 0, nn = 0, ss = 0;
   char s1 = 0, s2 = 0;
-  const std::string t = TrimBlanks(text);
+  const std::string t(os::TrimBlanks(text));
   int consumed = 0;
   if (std::sscanf(t.c_str(), "%d%c%d%c%d%n", &y, &s1, &m, &s2, &d, &consumed) < 5) return false;
   if (s1 != s2 || (s1 != '/' && s1 != '-')) return false;
   if (!TryEncodeDate(y, m, d, value)) return false;
-  std::string rest = TrimBlanks(t.substr(static_cast<size_t>(consumed)));
+  std::string rest(os::TrimBlanks(t.substr(static_cast<size_t>(consumed))));
   if (rest.empty()) return true;
   int n = std::sscanf(rest.c_str(), "%d:%d:%d", &hh, &nn, &ss);
   if (n < 2 || !IsValidTime(hh, nn, ss, 0)) return false;
@@ -252,7 +246,7 @@ bool Variant::AsBoolean() const {
       return std::get<DateValue>(value_).day != 0;
     case VarType::AnsiString:
     case VarType::WideString: {
-      const std::string t = TrimBlanks(AsAnsi());
+      const std::string t(os::TrimBlanks(AsAnsi()));
       if (os::SameText(t, "True")) return true;
       if (os::SameText(t, "False")) return false;
       double d = 0;

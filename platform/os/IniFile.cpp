@@ -6,16 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "os/Blanks.h"
+
 namespace os {
 namespace {
-
-std::string_view Trim(std::string_view text) {
-  const char* blanks = " \t\r\n\f\v";
-  const size_t first = text.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(blanks);
-  return text.substr(first, last - first + 1);
-}
 
 std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
@@ -49,7 +43,7 @@ void IniFile::Parse(std::string_view text) {
   while (!text.empty()) {
     // A line ends at LF, CR LF or a lone CR.
     const size_t end = text.find_first_of("\r\n");
-    std::string_view line = Trim(text.substr(0, end));
+    std::string_view line = TrimBlanks(text.substr(0, end));
     size_t next = end == std::string_view::npos ? text.size() : end + 1;
     if (end != std::string_view::npos && text[end] == '\r' && next < text.size() &&
         text[next] == '\n')
@@ -59,7 +53,7 @@ void IniFile::Parse(std::string_view text) {
     if (line.front() == '[') {
       const size_t close = line.find(']');
       std::string_view name =
-          Trim(close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1));
+          TrimBlanks(close == std::string_view::npos ? line.substr(1) : line.substr(1, close - 1));
       current = nullptr;
       for (Section& section : sections_)
         if (SameText(section.name, name)) current = &section;
@@ -71,8 +65,8 @@ void IniFile::Parse(std::string_view text) {
     }
     const size_t equals = line.find('=');
     if (!current || equals == std::string_view::npos) continue;
-    std::string_view name = Trim(line.substr(0, equals));
-    std::string_view value = Unquote(Trim(line.substr(equals + 1)));
+    std::string_view name = TrimBlanks(line.substr(0, equals));
+    std::string_view value = Unquote(TrimBlanks(line.substr(equals + 1)));
     bool known = false;
     for (const IniEntry& entry : current->entries)
       if (SameText(entry.name, name)) known = true;

@@ -15,6 +15,7 @@
 
 #include "automation/Dispatch.h"
 #include "os/AsciiCase.h"
+#include "os/Blanks.h"
 #include "toolkit/Control.h"
 #include "toolkit/Graphics.h"
 #include "toolkit/PropertyInfo.h"
@@ -23,12 +24,6 @@ namespace toolkit {
 namespace {
 
 using automation::Variant;
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
 
 // A published property is one whose name starts with an upper-case letter: Qt's own properties
 // ("text", "enabled") are never published.
@@ -131,7 +126,7 @@ const ClassProperties& PropertiesOf(const QMetaObject* object, const QMetaObject
 }
 
 Prop FindProp(Persistent* object, std::string_view name) {
-  name = Trim(name);
+  name = os::TrimBlanks(name);
   if (!object || name.empty()) return {};
   QObject* qobject = object->Object();
   const ClassProperties& table = PropertiesOf(qobject->metaObject(), object->MixinMetaObject());
@@ -255,7 +250,7 @@ std::string SetText(const Prop& prop, int bits) {
 }
 
 int EnumValue(const Prop& prop, std::string_view text, std::string_view name) {
-  text = Trim(text);
+  text = os::TrimBlanks(text);
   if (prop.meta.metaType().id() == QMetaType::Bool) {
     if (automation::SameName(text, "True")) return 1;
     if (automation::SameName(text, "False")) return 0;
@@ -269,14 +264,14 @@ int EnumValue(const Prop& prop, std::string_view text, std::string_view name) {
 }
 
 int SetValue(const Prop& prop, std::string_view text, std::string_view name) {
-  text = Trim(text);
+  text = os::TrimBlanks(text);
   if (!text.empty() && text.front() == '[') text.remove_prefix(1);
   if (!text.empty() && text.back() == ']') text.remove_suffix(1);
   const QMetaEnum e = EnumOf(prop.meta);
   int bits = 0;
-  while (!Trim(text).empty()) {
+  while (!os::TrimBlanks(text).empty()) {
     const size_t comma = text.find(',');
-    const std::string_view member = Trim(text.substr(0, comma));
+    const std::string_view member = os::TrimBlanks(text.substr(0, comma));
     text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
     bool found = false;
     for (int i = 0; e.isValid() && i < e.keyCount(); ++i) {
@@ -296,7 +291,7 @@ int SetValue(const Prop& prop, std::string_view text, std::string_view name) {
 // An integer from a variant; texts may be written in hexadecimal with "$" ("$00AFFFFF").
 int IntegerOf(const Variant& value) {
   if (value.IsText()) {
-    const std::string text(Trim(value.AsAnsi()));
+    const std::string text(os::TrimBlanks(value.AsAnsi()));
     if (text.size() > 1 && (text[0] == '$' || (text[0] == '-' && text[1] == '$'))) {
       const bool negative = text[0] == '-';
       const std::string digits = text.substr(negative ? 2 : 1);
@@ -499,7 +494,7 @@ void SetPropValue(Persistent* object, std::string_view name, const Variant& valu
     case PropKind::Integer: {
       const QMetaType type = prop.meta.metaType();
       if (IsNameTableType(type) && value.IsText()) {
-        const std::string text(Trim(value.AsAnsi()));
+        const std::string text(os::TrimBlanks(value.AsAnsi()));
         std::optional<std::int32_t> named;
         if (type == QMetaType::fromType<TColor>()) {
           if (auto c = ColorFromName(text)) named = *c;
@@ -545,7 +540,7 @@ void SetPropertyPath(Persistent* object, std::string_view path, const Variant& v
     SetPropValue(object, path, value);
     return;
   }
-  const std::string_view head = Trim(path.substr(0, dot));
+  const std::string_view head = os::TrimBlanks(path.substr(0, dot));
   const Prop prop = FindProp(object, head);
   if (!prop.Valid() || KindOf(prop.meta) != PropKind::Object) {
     throw Error("Unknown object property " + std::string(head));
