@@ -62,6 +62,7 @@ fuzz: deps
 	  mkdir -p $(BUILD_FUZZ)/corpus/$$t; \
 	  echo "== $$t: $(FUZZ_TIME) s"; \
 	  QT_QPA_PLATFORM=offscreen QRN_REGISTRY=$(CURDIR)/$(BUILD_FUZZ)/no-registry.ini \
+	  LSAN_OPTIONS=suppressions=$(CURDIR)/fuzz/lsan.supp \
 	    $(BUILD_FUZZ)/fuzz/$$t $(BUILD_FUZZ)/corpus/$$t fuzz/corpus/$$t \
 	    -max_total_time=$(FUZZ_TIME) -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
 	    -artifact_prefix=$(BUILD_FUZZ)/artifacts/$$t- || failed="$$failed $$t"; \
