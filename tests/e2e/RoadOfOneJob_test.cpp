@@ -135,6 +135,7 @@ struct QueuedCase {
   const char* name;
   std::vector<std::string> (*choose)();  // the host's --click and --set
   const char* kind;
+  int tasks;  // notification tasks the daemon writes after the run
 };
 
 void PrintTo(const QueuedCase& c, std::ostream* os) {
@@ -147,6 +148,7 @@ class QueuedRunModeTest : public RoadOfOneJobTest,
 TEST_P(QueuedRunModeTest, TheDaemonRunsTheJob) {
   ASSERT_TRUE(install.StartDaemon()) << install.DaemonLog();
   const QueuedCase& c = GetParam();
+  const int tasks = Count("SELECT COUNT(*) FROM ADMTC");
   const std::string job = Submit(c.choose());
   ASSERT_EQ(job.size(), 14u);
   const auto row = install.WaitForRun(job);
@@ -155,6 +157,11 @@ TEST_P(QueuedRunModeTest, TheDaemonRunsTheJob) {
   EXPECT_EQ(row->result, "S") << install.DaemonLog();
   EXPECT_EQ(row->runs, 1);
   ExpectConfirmedBy(job);
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMTC WHERE TC002 = 'DS' AND TC006 = :T",
+                  {{"T", "QZLB27 " + job}}),
+            c.tasks)
+      << "the completion notice asked for";
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMTC"), tasks + c.tasks);
   if (std::string(c.kind) == "P") {
     EXPECT_EQ(row->state, "W") << "a periodic job waits for its next run";
     EXPECT_FALSE(row->dueAt.empty());
@@ -181,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                                                                  "--set",   "edMin.Value=" + at[2],
                                                                  "--set",   "edSec.Value=" + at[3]};
                                },
-                               "T"},
+                               "T", 0},
                     QueuedCase{"Periodic",
                                [] {
                                  return std::vector<std::string>{"--click", "btnPeriod"};
