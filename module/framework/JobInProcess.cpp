@@ -10,6 +10,7 @@
 
 #include "automation/DynamicLibrary.h"
 #include "framework/ServerAccess.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 #include "os/Paths.h"
 #include "qzlb27/JobController.h"
@@ -25,13 +26,6 @@ namespace {
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::string LowerText(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::string NameOf(const std::string& path) {
@@ -62,8 +56,8 @@ bool TGeneServices::RunJobLibrary(const std::string& JobNo, const std::string& P
     Variant description;
     try {
       if (Manager.IsDispatch()) {
-        description = Manager.Call("GetFileList",
-                                   {automation::VarArrayOf({Variant(LowerText(NameOf(path)))})});
+        description = Manager.Call(
+            "GetFileList", {automation::VarArrayOf({Variant(os::AsciiLowerCase(NameOf(path)))})});
       }
     } catch (const std::exception&) {
       description = Variant();

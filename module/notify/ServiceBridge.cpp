@@ -19,6 +19,7 @@
 
 #include "automation/DynamicLibrary.h"
 #include "automation/Variant.h"
+#include "os/AsciiCase.h"
 #include "support/GbkText.h"
 #include "support/LibStrs.h"
 #include "toolkit/Dialogs.h"
@@ -146,7 +147,7 @@ bool TraceRequested() {
   const std::vector<std::string> arguments = arguments_source();
   if (arguments.size() < 2) return false;
   const std::string& last = arguments.back();
-  return last.size() == 1 && std::toupper(static_cast<unsigned char>(last[0])) == 'T';
+  return last.size() == 1 && os::AsciiUpper(last[0]) == 'T';
 }
 
 bool IsBlankOrControl(char c) {
@@ -218,9 +219,7 @@ std::string InvokeServiceMethod(std::string_view Address, std::string_view Metho
 }
 
 std::string FixXmlHeader(std::string_view Text) {
-  std::string head(Text.substr(0, 100));
-  std::transform(head.begin(), head.end(), head.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string head = os::AsciiLowerCase(Text.substr(0, 100));
   for (size_t at = head.find("\r\n"); at != std::string::npos; at = head.find("\r\n", at))
     head.erase(at, 2);
   while (!head.empty() && IsBlankOrControl(head.back())) head.pop_back();

@@ -8,6 +8,7 @@
 
 #include "automation/DynamicLibrary.h"
 #include "automation/Variant.h"
+#include "os/AsciiCase.h"
 #include "os/Blanks.h"
 #include "os/Registry.h"
 #include "support/Format.h"
@@ -33,14 +34,6 @@ constexpr const char* kUpdateKey = "Software\\VTRM\\Tandrel";
 std::string& LibraryName() {
   static std::string name = "RODoviVore.dll";
   return name;
-}
-
-std::string LowerText(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
 }
 
 // The text between `open` and `close` after the first `open`; "" when `close` is missing.
@@ -169,7 +162,7 @@ TFileDescription ParseFileDescription(std::string_view Description) {
 std::string RemoteArchiveName(std::string_view ServerFolder, std::string_view LocalFile) {
   std::string folder(os::TrimBlanks(ServerFolder));
   if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
-  return folder + LowerText(NameOf(LocalFile)) + ".zip";
+  return folder + os::AsciiLowerCase(NameOf(LocalFile)) + ".zip";
 }
 
 std::string TempArchiveName(std::string_view LocalFile) {
