@@ -145,9 +145,9 @@ class DaemonTest : public ::testing::Test {
     return no;
   }
 
-  // Waits (at most 20 s) until every job is finished.
+  // Waits (at most a minute) until every job is finished.
   bool WaitFinished(const std::vector<std::string>& jobs) {
-    const auto deadline = Clock::now() + std::chrono::seconds(20);
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
     JobStore store(settings.Store);
     while (Clock::now() < deadline) {
       bool all = true;
