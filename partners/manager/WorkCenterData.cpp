@@ -26,43 +26,6 @@ std::string Trimmed(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-// key=value; with the value in braces when it would end the pair early or lose its blanks.
-std::string Pair(const std::string& key, const std::string& value) {
-  if (value.find_first_of(";{}") == std::string::npos && value == Trimmed(value)) {
-    return key + "=" + value + ";";
-  }
-  return key + "={" + value + "};";
-}
-
-// The main database of the server configuration as a connection string.
-std::string MainDatabase(const TVarnelIniS& server) {
-  if (!server.ReadSucceeded || !server.DBSettings.IsArray()) return {};
-  auto cell = [&](int column) {
-    return automation::VarToStr(server.DBSettings.ElementAt(0, column));
-  };
-  const std::string alias = Trimmed(cell(0));
-  const std::string user = cell(1);
-  const std::string password = cell(2);
-  const std::string type = os::AsciiUpperCase(Trimmed(cell(3)));
-  const std::string name = Trimmed(cell(4));
-  const std::string host = Trimmed(cell(5));
-  if (type == "SQLITE") {
-    if (name.empty()) return {};
-    return "Driver=SQLite;" + Pair("Database", ResolvePath(name, server.ServerPath));
-  }
-  std::string text;
-  if (type == "MSSQL") {
-    if (host.empty() && name.empty()) return {};
-    text = "Driver=FreeTDS;" + Pair("Server", host) + Pair("Database", name);
-  } else {
-    if (alias.empty()) return {};
-    text = Pair("DSN", alias);
-  }
-  if (!user.empty()) text += Pair("UID", user);
-  if (!password.empty()) text += Pair("PWD", password);
-  return text;
-}
-
 std::string LanguageOf(const std::string& codePage, const std::string& langType) {
   if (codePage == "936") return "CHS";
   if (codePage == "950") return "CHT";
@@ -131,7 +94,7 @@ TWorkCenterSettings ReadWorkCenterSettings() {
   settings.HelpPath = folder("HelpPath", "Help/");
   settings.ProductID = ini.ReadInteger("Work Center", "ProductID", 3);
   settings.Database = Trimmed(ini.ReadString("Work Center", "Database", ""));
-  if (settings.Database.empty()) settings.Database = MainDatabase(TVarnelIniS());
+  if (settings.Database.empty()) settings.Database = MainConnectionString(TVarnelIniS());
   return settings;
 }
 
