@@ -1,11 +1,12 @@
 #include "framework/ServerAccess.h"
 
-#include <cstdio>
 #include <array>
+#include <cstdio>
 #include <exception>
 
 #include "automation/ClassRegistry.h"
 #include "automation/DateTime.h"
+#include "os/Blanks.h"
 #include "os/CodePage.h"
 #include "support/LibStrs.h"
 #include "support/VarnelIni.h"
@@ -15,11 +16,7 @@ using automation::Variant;
 namespace detail {
 
 std::string TrimText(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
-  return std::string(text.substr(begin, end - begin));
+  return std::string(os::TrimBlanks(text));
 }
 
 int StrToIntDef(std::string_view text, int fallback) {
@@ -142,7 +139,9 @@ std::string TGeneServices::SystemInfo(std::string_view Name) {
   return std::string();
 }
 
-int TGeneServices::DateFormatCode() { return detail::StrToIntDef(SystemInfo("Sys001"), 1); }
+int TGeneServices::DateFormatCode() {
+  return detail::StrToIntDef(SystemInfo("Sys001"), 1);
+}
 
 std::string TGeneServices::DateSeparatorText() {
   std::string separator = SystemInfo("Sys002");
@@ -194,7 +193,8 @@ std::string TGeneServices::HelpTopic(std::string_view ProgramCode) {
 bool TGeneServices::CallProgramHelp() {
   const std::string topic = HelpTopic(ProgramCode);
   if (topic.empty() || !Manager.IsDispatch()) return false;
-  Manager.Call("CallHelp", {automation::VarArrayOf({Variant(ProgramCode.substr(0, 3)), Variant(topic)})});
+  Manager.Call("CallHelp",
+               {automation::VarArrayOf({Variant(ProgramCode.substr(0, 3)), Variant(topic)})});
   return true;
 }
 
@@ -322,8 +322,8 @@ std::string TGeneServices::PickDate(const std::string& Text) {
   }
   const int code = DateFormatCode();
   const std::string answer = detail::TrimText(automation::VarToStr(LookupService.Call(
-      "ShowInputDay", {automation::VarArrayOf({Variant(code > 3), Variant(start),
-                                               Variant(SystemDbName)})})));
+      "ShowInputDay",
+      {automation::VarArrayOf({Variant(code > 3), Variant(start), Variant(SystemDbName)})})));
   if (answer.empty()) return Text;
   return FormatDateSep(code, DateSeparatorText(), DateFromYmdText(answer));
 }
@@ -335,7 +335,7 @@ std::string TGeneServices::PhraseText() {
   return automation::VarToStr(FromDBCodeValue(LookupService.Call("GetPhrase", args, byRef)));
 }
 
-// ---- Job server -----------------------------------------------------------------------------------
+// ---- Job server ---------------------------------------------------------------------------------
 
 bool TGeneServices::ConfigureJobConnection() {
   try {
