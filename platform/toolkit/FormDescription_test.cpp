@@ -162,6 +162,8 @@ TEST(FormDescriptionTest, BrokenDescriptionsNameFileLineAndName) {
       {head + "  Tag = $123456789\nend\n", true, 2, "Tag"},
       {head + "  Tag = $\nend\n", true, 2, "Tag"},
       {head + "  Font.Size = 1e999\nend\n", true, 2, "Font.Size"},
+      // An enumeration takes its own values only.
+      {head + "  BorderStyle = 394\nend\n", true, 2, "BorderStyle"},
   };
   for (const auto& c : cases) {
     std::unique_ptr<TSampleBase, FreeDeleter> form(new TSampleBase(nullptr));

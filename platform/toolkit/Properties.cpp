@@ -217,6 +217,15 @@ int OrdinalOf(const Prop& prop, const QVariant& value) {
 
 void WriteOrdinal(const Prop& prop, int ordinal, std::string_view name) {
   const QMetaType type = prop.meta.metaType();
+  // An enumeration holds one of its values: any other number (from a description, a pack or a
+  // host push) would leave the control with a value no code of its class expects.
+  if (type.id() != QMetaType::Bool && KindOf(prop.meta) == PropKind::Enumeration) {
+    const QMetaEnum e = EnumOf(prop.meta);
+    if (e.isValid() && !e.isFlag() && e.valueToKey(ordinal) == nullptr) {
+      throw Error("Invalid property value " + std::to_string(ordinal) + " for " +
+                  std::string(name));
+    }
+  }
   if (type.id() == QMetaType::Bool) {
     prop.Write(QVariant(ordinal != 0), name);
   } else if (IsRawOrdinal(type) && type.sizeOf() <= static_cast<qsizetype>(sizeof(long long))) {

@@ -168,6 +168,7 @@ TEST_F(PropertiesTest, BadPathsRaiseAndTryAnswersNo) {
       {"MaxLength", Variant("abc")},        // not a number
       {"Enabled", Variant("Yes")},          // not an enumeration name
       {"Align", Variant("alNowhere")},      //
+      {"Align", Variant(394)},              // not a value of the enumeration
       {"Font.Style", Variant("[fsWide]")},  // not a set member
       {"Font", Variant("Arial")},           // an object takes no value
       {"OnExit", Variant("btnOkClick")},    // nor does an event
@@ -179,6 +180,9 @@ TEST_F(PropertiesTest, BadPathsRaiseAndTryAnswersNo) {
   EXPECT_TRUE(TrySetPropertyPath(edit, "Font.Name", Variant("Arial")));
   EXPECT_TRUE(TrySetPropertyPath(edit, "Font.NoSuch", Variant("Arial")));
   EXPECT_EQ(edit->MaxLength(), 0);  // the failed writes changed nothing
+  EXPECT_EQ(edit->Align(), Control::alNone);
+  EXPECT_THROW(SetOrdPropOf(edit, "Align", -1), Error);
+  EXPECT_EQ(edit->Align(), Control::alNone);
 }
 
 TEST_F(PropertiesTest, ObjectPropertiesAndReferences) {
