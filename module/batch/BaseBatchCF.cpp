@@ -237,7 +237,8 @@ bool TfrmBaseBatch::InitWindow(const Variant& Params) {
 
 bool TfrmBaseBatch::RunHostMode(int Mode) {
   const bool result = TfrmBaseOpt::RunHostMode(Mode);
-  if (Mode == 5 && btnQuery != nullptr) {
+  // The window still closes after a refused value, but nothing is processed.
+  if (Mode == 5 && btnQuery != nullptr && !CheckFailed) {
     // The host's automatic run processes the job directly even where the button is not
     // offered (a job server elsewhere): the job server then runs it.
     try {

@@ -239,6 +239,32 @@ TEST_F(Qzlb27Test, HostPushFillsAndChecksTheNamedMaskedEdit) {
   EXPECT_EQ(DocumentChecks().size(), 1u);
 }
 
+// A pushed document that does not exist is reported and never run, whatever the run mode asks:
+// the host then hears of no job (status 0) instead of one that can only fail on the server.
+TEST_F(Qzlb27Test, HostPushOfAMissingDocumentRunsNothing) {
+  for (int mode : {1, 2, 5}) {
+    TfrmQzlb27* w = ShownWindow();
+    dialogs.Clear();
+    w->HostPush(VarArrayOf(
+        {false,
+         VarArrayOf({mode, VarArrayOf({false, VarArrayOf({"me01", "R001-00000000404"})})})}));
+    toolkit::ProcessMessages();
+    EXPECT_EQ(jobServer->CountOf("Request"), 0) << "mode " << mode;
+    EXPECT_EQ(jobServer->CountOf("Request1"), 0) << "mode " << mode;
+    if (window) {
+      EXPECT_EQ(window->JobStatus, 0) << "mode " << mode;
+      toolkit::Free(window.data());
+    }
+    toolkit::ProcessMessages();
+  }
+  // The same push of a document that exists runs.
+  DocumentExists();
+  TfrmQzlb27* w = ShownWindow();
+  w->HostPush(VarArrayOf(
+      {false, VarArrayOf({1, VarArrayOf({false, VarArrayOf({"me01", "R001-00000000001"})})})}));
+  EXPECT_EQ(jobServer->CountOf("Request"), 1);
+}
+
 TEST_F(Qzlb27Test, SchemeRestoringTheDocumentChecksIt) {
   DocumentExists();
   TfrmQzlb27* w = ShownWindow();

@@ -593,6 +593,10 @@ void TfrmBaseGene::HostPush(const Variant& Values) {
       SetCaption(caption + "[" + CompanyTitle + "]");
     }
   }
+  // A pushed value its own check refused (a return document that does not exist) is not run:
+  // the user has been told why, and the job could only fail on the server while the host heard
+  // of a submitted job.
+  if (CheckFailed) AutoConfirm = false;
   if (mode > 2 && applied) {
     RunHostMode(mode);
   } else if (AutoConfirm && btnOk != nullptr) {
