@@ -1,6 +1,7 @@
 #include "xml/Document.h"
 
 #include <libxml/SAX2.h>
+#include <libxml/entities.h>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -383,6 +384,14 @@ const xmlChar* UnfitName(xmlNodePtr node, int codePage) {
       break;
     default:
       break;
+  }
+  // An entity's value is written as it was declared: the names of the references in it take no
+  // character references either.
+  if (node->type == XML_ENTITY_DECL) {
+    const xmlChar* value = reinterpret_cast<xmlEntityPtr>(node)->orig;
+    if (value == nullptr) value = reinterpret_cast<xmlEntityPtr>(node)->content;
+    if (value != nullptr && xmlStrchr(value, '&') != nullptr && !NameFits(value, codePage))
+      return node->name;
   }
   if (node->type == XML_ELEMENT_NODE || node->type == XML_ATTRIBUTE_NODE) {
     if (node->ns && !NameFits(node->ns->prefix, codePage)) return node->ns->prefix;

@@ -141,6 +141,11 @@ TEST(Document, ANameTheCodePageLacksIsNotWrittenAsABrokenDocument) {
     const Document again = Document::Parse(doc.Xml(c.codePage), InCodePage(c.codePage));
     EXPECT_FALSE(again.DocumentElement().IsNull()) << c.codePage;
   }
+  // A reference inside an entity's value is a name as well.
+  const Document entity = Document::Parse(Gbk("<!DOCTYPE r [<!ENTITY e \"&甲乙;\">]><r/>"));
+  EXPECT_THROW(entity.Xml(os::CP_US), automation::Error);
+  EXPECT_FALSE(
+      Document::Parse(entity.Xml(os::CP_GBK), InCodePage(os::CP_GBK)).DocumentElement().IsNull());
   // BIG5 holds the element's names but not the child's: the element alone is written.
   const Element child = root.SelectSingleNode("*").AsElement();
   EXPECT_THROW(child.Xml(os::CP_BIG5), automation::Error);
