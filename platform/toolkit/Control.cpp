@@ -204,6 +204,12 @@ const QKeyEvent* replacing_key = nullptr;
 
 Control::Control(QWidget* self, Component* owner)
     : Component(owner), self_(self), font_(std::make_unique<toolkit::Font>()) {
+  // Made by the form loader, the control is about to be put on its window, whose font it takes
+  // then (ParentFont): it starts with that font instead of showing its own and changing it at
+  // once. A parent with a font of its own still gives it that one.
+  if (IsLoading()) {
+    if (auto* window = dynamic_cast<Control*>(owner)) font_->Assign(*window->Font());
+  }
   filter_ = new ControlEventFilter(this, self_);
   self_->installEventFilter(filter_);
   QObject::connect(font_.get(), &Font::Changed, self_, [this] {

@@ -245,6 +245,48 @@ TEST(FormDescriptionTest, ComponentsOfADescriptionAreLoadingFromTheirConstructor
   EXPECT_FALSE(static_cast<TLoadingProbe*>(byName.get())->loadingWhenMade);
 }
 
+TEST(FormDescriptionTest, ControlsShowTheFontOfTheirParent) {
+  Form form(nullptr);
+  LoadFormDescription(&form,
+                      "object frm: TForm\n"
+                      "  Font.Height = -13\n"
+                      "  Font.Color = clNavy\n"
+                      "  object lblPlain: TLabel\n"
+                      "    Caption = \"plain\"\n"
+                      "  end\n"
+                      "  object pnlBig: TPanel\n"
+                      "    Font.Height = -16\n"
+                      "    object lblBig: TLabel\n"
+                      "      Caption = \"big\"\n"
+                      "    end\n"
+                      "  end\n"
+                      "  object lblOwn: TLabel\n"
+                      "    Font.Color = clRed\n"
+                      "  end\n"
+                      "end\n",
+                      "fonts.form", true);
+  EndFormLoading(&form);
+  auto pixels = [&](const char* name) {
+    return form.FindComponent<Control>(name)->Widget()->font().pixelSize();
+  };
+  auto ink = [&](const char* name) {
+    return form.FindComponent<Control>(name)->Widget()->palette().color(QPalette::WindowText);
+  };
+  EXPECT_EQ(pixels("lblPlain"), 13);
+  EXPECT_EQ(ink("lblPlain"), ToQColor(clNavy));
+  EXPECT_TRUE(form.FindComponent<Control>("lblPlain")->ParentFont());
+  EXPECT_EQ(pixels("lblBig"), 16) << "a parent with a font of its own gives that one";
+  EXPECT_EQ(ink("lblBig"), ToQColor(clNavy));
+  EXPECT_EQ(ink("lblOwn"), ToQColor(clRed));
+  EXPECT_FALSE(form.FindComponent<Control>("lblOwn")->ParentFont());
+
+  // Later changes of the window's font reach the controls that follow it, and only those.
+  form.Font()->SetColor(clGreen);
+  EXPECT_EQ(ink("lblPlain"), ToQColor(clGreen));
+  EXPECT_EQ(ink("lblOwn"), ToQColor(clRed));
+  EXPECT_EQ(pixels("lblBig"), 16);
+}
+
 TEST(FormDescriptionTest, ListsCollectionsAndTextsAcrossLines) {
   std::unique_ptr<TSampleBase, FreeDeleter> form(new TSampleBase(nullptr));
   LoadFormDescription(form.get(),
