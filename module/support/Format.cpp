@@ -179,10 +179,7 @@ std::string CutText(std::string text, int limit) {
   if (limit < 0 || text.size() <= static_cast<size_t>(limit)) return text;
   size_t pos = 0;
   while (pos < text.size()) {
-    const size_t n =
-        os::IsLeadByte(static_cast<unsigned char>(text[pos]), os::CP_GBK) && pos + 1 < text.size()
-            ? 2
-            : 1;
+    const size_t n = os::CharLength(text, pos, os::CP_GBK);
     if (pos + n > static_cast<size_t>(limit)) break;
     pos += n;
   }
@@ -200,10 +197,9 @@ class Formatter {
     while (pos_ < format_.size()) {
       const char c = format_[pos_];
       if (c != '%') {
-        const size_t n =
-            os::IsLeadByte(static_cast<unsigned char>(c), os::CP_GBK) && pos_ + 1 < format_.size()
-                ? 2
-                : 1;
+        // A lead byte without its trail byte stands alone: a "%" after it still opens a
+        // placeholder.
+        const size_t n = os::CharLength(format_, pos_, os::CP_GBK);
         out.append(format_.substr(pos_, n));
         pos_ += n;
         continue;

@@ -59,6 +59,10 @@ TEST(Format, LeavesGbkBytesWhole) {
       {"%.3s", {zhongWen}, "\xD6\xD0"},
       {"%.1s", {zhongWen}, ""},
       {"\x81\x7C%s", {"|"}, "\x81\x7C|"},
+      // A lead byte without its trail byte stands alone: the "%" after it opens a placeholder,
+      // and a precision keeps it as one byte.
+      {"\xD6%s", {"x"}, "\xD6x"},
+      {"%.1s", {"\xD6;x"}, "\xD6"},
   });
 }
 

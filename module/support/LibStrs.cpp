@@ -34,13 +34,10 @@ constexpr double kEndDay = 2958466;
 // the system comes near it, and walking without a limit could exhaust the stack.
 constexpr int kMaxArrayDepth = 64;
 
-bool IsLead(char c) {
-  return os::IsLeadByte(static_cast<unsigned char>(c), os::CP_GBK);
-}
-
-// Bytes of the character starting at `pos`: 2 for a lead byte followed by another byte.
+// Bytes of the character starting at `pos`: 2 for a lead byte followed by a trail byte. A lead
+// byte followed by anything else (a separator after a cut character) stands alone.
 size_t CharLength(std::string_view text, size_t pos) {
-  return IsLead(text[pos]) && pos + 1 < text.size() ? 2 : 1;
+  return os::CharLength(text, pos, os::CP_GBK);
 }
 
 // The first position at or after `from` (a character start) where `pattern` starts on a

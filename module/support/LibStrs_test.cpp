@@ -60,6 +60,11 @@ TEST(GetToken, CutsFieldsAtTheSeparator) {
       {kBar + kBar2, "|", 2, ""},
       {kAt + "@x", "@", 2, "x"},
       {kZhong + ";" + kWen, ";", 2, kWen},
+      // A lead byte without its trail byte (a cut character) stands alone: the separator after
+      // it still counts.
+      {"ab\xD6;cd", ";", 2, "cd"},
+      {"Z999\r\x8C\x04", "\x04", 1, "Z999\r\x8C"},
+      {"\xD6\x03x\x03y", "\x03", 3, "y"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(GetToken(c.text, c.separator, c.index), c.expected)
@@ -83,6 +88,7 @@ TEST(CountTokens, CountsSeparatorsPlusOne) {
       {kBar + "," + kBar, "|", 1},
       {kBar + "|" + kBar, "|", 2},
       {"r1\x04r2\x04", "\x04", 3},
+      {"r1\xD6\x04r2\x81\x04", "\x04", 3},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CountTokens(c.text, c.separator), c.expected) << "'" << c.text << "'";
@@ -99,6 +105,7 @@ TEST(TakeToken, ReturnsTheHeadAndKeepsTheRest) {
       {"a--b--c", "--", "a", "b--c"},
       {kBar + "|" + kWen, "|", kBar, kWen},
       {kBar + kBar2, "|", kBar + kBar2, ""},
+      {"2004\xFE/01", "/", "2004\xFE", "01"},
   };
   for (const auto& c : cases) {
     std::string text = c.text;

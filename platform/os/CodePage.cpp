@@ -92,15 +92,6 @@ std::string ToBytes(std::u16string_view text) {
   return bytes;
 }
 
-// Whether `byte` may follow a lead byte in the code page: GBK takes 0x40..0x7E and 0x80..0xFE,
-// BIG5 0x40..0x7E and 0xA1..0xFE.
-bool IsTrailByte(unsigned char byte, int codePage) {
-  if (byte >= 0x40 && byte <= 0x7E) return true;
-  if (codePage == CP_GBK) return byte >= 0x80 && byte <= 0xFE;
-  if (codePage == CP_BIG5) return byte >= 0xA1 && byte <= 0xFE;
-  return false;
-}
-
 // nullopt when iconv cannot open the conversion.
 std::optional<std::u16string> DecodeWith(const char* name, int codePage, std::string_view text) {
   Converter* conv = ConverterFor("UTF-16LE", name);
@@ -196,6 +187,21 @@ void SetSystemCodePage(int codePage) {
 bool IsLeadByte(unsigned char byte, int codePage) {
   if (codePage == CP_GBK || codePage == CP_BIG5) return byte >= 0x81 && byte <= 0xFE;
   return false;
+}
+
+bool IsTrailByte(unsigned char byte, int codePage) {
+  if (codePage != CP_GBK && codePage != CP_BIG5) return false;
+  if (byte >= 0x40 && byte <= 0x7E) return true;
+  if (codePage == CP_GBK) return byte >= 0x80 && byte <= 0xFE;
+  return byte >= 0xA1 && byte <= 0xFE;
+}
+
+size_t CharLength(std::string_view text, size_t pos, int codePage) {
+  if (pos >= text.size()) return 0;
+  return pos + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[pos]), codePage) &&
+                 IsTrailByte(static_cast<unsigned char>(text[pos + 1]), codePage)
+             ? 2
+             : 1;
 }
 
 }  // namespace os

@@ -50,4 +50,13 @@ void SetSystemCodePage(int codePage);
 // 0x81..0xFE; code page 437 and UTF-8 have none).
 bool IsLeadByte(unsigned char byte, int codePage);
 
+// Whether `byte` may follow a lead byte in the code page: GBK takes 0x40..0x7E and 0x80..0xFE,
+// BIG5 0x40..0x7E and 0xA1..0xFE.
+bool IsTrailByte(unsigned char byte, int codePage);
+
+// Bytes of the character that starts at `pos` of 8-bit text in the code page: 2 for a lead byte
+// followed by a trail byte, 1 for any other byte (a lead byte without its trail byte stands
+// alone, so that a separator after it is never taken for half a character); 0 at the end.
+size_t CharLength(std::string_view text, size_t pos, int codePage);
+
 }  // namespace os

@@ -155,6 +155,28 @@ TEST(CodePage, SystemCodePageDefaultsTo936AndIgnoresUnknownValues) {
   os::SetSystemCodePage(936);
 }
 
+TEST(CodePage, CharactersOfEightBitText) {
+  // A lead byte counts two bytes only with a trail byte after it.
+  struct {
+    std::string text;
+    size_t pos;
+    int codePage;
+    size_t length;
+  } cases[] = {
+      {"\xD6\xD0", 0, os::CP_GBK, 2},  {"\xD6\xD0", 1, os::CP_GBK, 1},
+      {"\xD6;", 0, os::CP_GBK, 1},     {"\xD6", 0, os::CP_GBK, 1},
+      {"\x81\x40", 0, os::CP_GBK, 2},  {"\x81\x80", 0, os::CP_GBK, 2},
+      {"\x81\x80", 0, os::CP_BIG5, 1}, {"\xA4\xA4", 0, os::CP_BIG5, 2},
+      {"\xD6\xD0", 0, os::CP_US, 1},   {"ab", 2, os::CP_GBK, 0},
+      {"\xD6\xFF", 0, os::CP_GBK, 1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(os::CharLength(c.text, c.pos, c.codePage), c.length) << c.codePage << " " << c.pos;
+  EXPECT_TRUE(os::IsTrailByte(0x40, os::CP_BIG5));
+  EXPECT_FALSE(os::IsTrailByte(0x7F, os::CP_GBK));
+  EXPECT_FALSE(os::IsTrailByte(0x41, os::CP_US));
+}
+
 TEST(CodePage, LeadBytes) {
   EXPECT_TRUE(os::IsLeadByte(0x81, os::CP_GBK));
   EXPECT_TRUE(os::IsLeadByte(0xFE, os::CP_BIG5));
