@@ -116,7 +116,8 @@ Component* Component::Components(int index) const {
 Component* Component::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
   for (Component* c : components_) {
-    if (automation::SameName(c->Name(), name)) return c;
+    // Names of another length are passed over here: a window asks this of hundreds.
+    if (c->Name().size() == name.size() && automation::SameName(c->Name(), name)) return c;
   }
   return nullptr;
 }

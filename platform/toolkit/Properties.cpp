@@ -125,17 +125,45 @@ const ClassProperties& PropertiesOf(const QMetaObject* object, const QMetaObject
   return *table;
 }
 
-Prop FindProp(Persistent* object, std::string_view name) {
-  name = os::TrimBlanks(name);
-  if (!object || name.empty()) return {};
-  QObject* qobject = object->Object();
-  const ClassProperties& table = PropertiesOf(qobject->metaObject(), object->MixinMetaObject());
+Prop FindPropUncached(Persistent* object, QObject* qobject, const QMetaObject* mixin,
+                      std::string_view name) {
+  const ClassProperties& table = PropertiesOf(qobject->metaObject(), mixin);
   const auto found = table.names.find(name);
   if (found == table.names.end()) return {};
   const QMetaProperty& p = found->second.meta;
   if (!found->second.mixin) return {p, qobject, nullptr};
   void* gadget = GadgetOf(object, p.enclosingMetaObject());
   return gadget ? Prop{p, nullptr, gadget} : Prop{};
+}
+
+Prop FindProp(Persistent* object, std::string_view name) {
+  name = os::TrimBlanks(name);
+  if (!object || name.empty()) return {};
+  QObject* qobject = object->Object();
+  const QMetaObject* mixin = object->MixinMetaObject();
+  // The last answer is kept: a caller often asks for the kind of a property and then reads or
+  // writes it. It stands for the same object of the same class and the same name only.
+  struct Last {
+    Persistent* object = nullptr;
+    QObject* qobject = nullptr;
+    const QMetaObject* meta = nullptr;
+    const QMetaObject* mixin = nullptr;
+    std::string name;
+    Prop prop;
+  };
+  thread_local Last last;
+  if (last.object == object && last.qobject == qobject && last.meta == qobject->metaObject() &&
+      last.mixin == mixin && last.name == name) {
+    return last.prop;
+  }
+  Prop prop = FindPropUncached(object, qobject, mixin, name);
+  last.object = object;
+  last.qobject = qobject;
+  last.meta = qobject->metaObject();
+  last.mixin = mixin;
+  last.name.assign(name);
+  last.prop = prop;
+  return prop;
 }
 
 bool IsNameTableType(QMetaType type) {
