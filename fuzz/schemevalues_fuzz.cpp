@@ -5,7 +5,9 @@
 // check box, a memo and a selection panel of each style; a value captured from the window
 // restores to itself.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "framework/OptionValues.h"
 #include "framework/Schemes.h"
 #include "net/Wire.h"
+#include "os/AsciiCase.h"
 #include "toolkit/Form.h"
 #include "toolkit/FormDescription.h"
 
@@ -108,13 +111,35 @@ void CheckRecords(std::string_view answer) {
   }
 }
 
+// Whether the paths name each component once: two paths of one component (its text and its
+// item index) set each other's value, and a restore then keeps the later one only.
+bool EachComponentOnce(const std::string& paths) {
+  std::set<std::string> seen;
+  std::string rest = paths;
+  while (!rest.empty()) {
+    const size_t cut = rest.find(';');
+    std::string component, property;
+    if (SplitPath(rest.substr(0, cut), component, property) &&
+        !seen.insert(os::AsciiLowerCase(component)).second)
+      return false;
+    rest = cut == std::string::npos ? std::string() : rest.substr(cut + 1);
+  }
+  return true;
+}
+
 void CheckWindow(std::string_view paths, std::string_view values) {
   TfrmBaseGene* window = Window();
   const std::string pathText(paths);
   (void)window->ApplySchemeValues(pathText, std::string(values));
   const std::string captured = window->CaptureValues(pathText);
+  if (!EachComponentOnce(pathText)) return;
   (void)window->ApplySchemeValues(pathText, captured);
-  fuzz::Expect(window->CaptureValues(pathText) == captured, "a captured value restores to itself");
+  const std::string again = window->CaptureValues(pathText);
+  if (again != captured) {
+    std::fprintf(stderr, "captured:\n%s\nafter restoring it:\n%s\n", captured.c_str(),
+                 again.c_str());
+  }
+  fuzz::Expect(again == captured, "a captured value restores to itself");
 }
 
 }  // namespace
