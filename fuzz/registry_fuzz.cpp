@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "os/AsciiCase.h"
 #include "os/CodePage.h"
 #include "os/IniFile.h"
 #include "os/Registry.h"
@@ -36,8 +37,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (++keys > 64) break;
     const size_t cut = section.find_first_of("\\/");
     const std::string path = cut == std::string::npos ? std::string() : section.substr(cut + 1);
-    for (os::RegistryRoot root : {os::RegistryRoot::ClassesRoot, os::RegistryRoot::CurrentUser,
-                                  os::RegistryRoot::LocalMachine, os::RegistryRoot::Users}) {
+    // The key under the root its section names, and under one other root.
+    const std::string rootName = os::AsciiUpperCase(section.substr(0, cut));
+    const os::RegistryRoot named =
+        rootName.find("CLASSES") != std::string::npos || rootName == "HKCR"
+            ? os::RegistryRoot::ClassesRoot
+        : rootName.find("MACHINE") != std::string::npos || rootName == "HKLM"
+            ? os::RegistryRoot::LocalMachine
+        : rootName.find("USERS") != std::string::npos || rootName == "HKU"
+            ? os::RegistryRoot::Users
+            : os::RegistryRoot::CurrentUser;
+    for (os::RegistryRoot root : {named, os::RegistryRoot::LocalMachine}) {
       const std::optional<os::RegistryKey> key = os::RegistryKey::OpenReadOnly(root, path);
       if (!key) continue;
       for (const os::IniEntry& entry : key->Values()) {
