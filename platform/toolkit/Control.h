@@ -192,7 +192,8 @@ class Control : public Component {
   toolkit::Font* Font() const { return font_.get(); }
   // Copies the values of `font` (the control keeps its own Font object).
   void SetFont(toolkit::Font* font);
-  // While set, the control takes its parent's font; changing the Font clears it.
+  // While set, the control takes its parent's font; changing the Font clears it. A control made
+  // by the form loader starts with its owner window's font, which it would take on its parent.
   bool ParentFont() const { return parent_font_; }
   void SetParentFont(bool parentFont);
 
