@@ -1,5 +1,6 @@
 #include "xml/Document.h"
 
+#include <iconv.h>
 #include <libxml/SAX2.h>
 #include <libxml/entities.h>
 #include <libxml/parser.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
 #include "os/AsciiCase.h"
@@ -263,6 +265,24 @@ void FilterEntityDecl(void* ctx, const xmlChar* name, int type, const xmlChar* p
 // The external DTD named by a document type declaration is never loaded.
 void IgnoreExternalSubset(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
 
+// The whole text converted from `encoding` to UTF-8 at once; nullopt when the text holds bytes
+// the encoding does not decode (libxml2 then reads it itself and says where).
+std::optional<std::string> WholeToUtf8(std::string_view text, const char* encoding) {
+  iconv_t cd = iconv_open("UTF-8", encoding);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  // A byte of the code pages read here becomes at most three bytes of UTF-8.
+  std::string out(text.size() * 3 + 4, '\0');
+  char* in = const_cast<char*>(text.data());
+  size_t inLeft = text.size();
+  char* at = out.data();
+  size_t outLeft = out.size();
+  const size_t rc = iconv(cd, &in, &inLeft, &at, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1) || inLeft != 0) return std::nullopt;
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
 struct ParseScope {
   ParseScope() { ++t_parsing; }
   ~ParseScope() { --t_parsing; }
@@ -285,7 +305,20 @@ std::shared_ptr<Tree> ParseTree(std::string_view text, const ParseOptions& optio
   if (text.size() > static_cast<size_t>(INT32_MAX))
     return failed(XML_ERR_NO_MEMORY, 0, 0, "Document is too large");
 
-  const std::string encoding = ReadingEncoding(text, cp);
+  std::string encoding = ReadingEncoding(text, cp);
+  // libxml2 decodes other encodings piece by piece and loses its place in a long name whose
+  // characters grow in UTF-8 (a hundred "€" of code page 936): a text that converts as a whole
+  // is handed over in UTF-8.
+  std::string converted;
+  if (!encoding.empty() && encoding != "UTF-8") {
+    if (std::optional<std::string> utf8 = WholeToUtf8(text, encoding.c_str())) {
+      converted = std::move(*utf8);
+      text = converted;
+      encoding = "UTF-8";
+      if (text.size() > static_cast<size_t>(INT32_MAX))
+        return failed(XML_ERR_NO_MEMORY, 0, 0, "Document is too large");
+    }
+  }
   // Internal entities are substituted (the portal's answers declare one and use it in values);
   // external ones never get declared (FilterEntityDecl). Never XML_PARSE_HUGE: libxml2's
   // amplification limit is what refuses entity bombs. No DTD loading, no validation.

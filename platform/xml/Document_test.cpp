@@ -123,6 +123,22 @@ TEST(Document, NodeIsSerialisedInEachCodePage) {
   EXPECT_EQ(Document().Xml(), "");
 }
 
+TEST(Document, LongNamesOfCharactersThatGrowInUtf8AreRead) {
+  // A hundred and one "€" (one byte in code page 936, three in UTF-8) in a name: the parser used
+  // to lose its place while it decoded the text piece by piece.
+  const std::string name = "b" + std::string(101, '\x80');
+  const std::string text = "<?xml version=\"1.0\" encoding=\"GB2312\"?>\n<raaaaaaaaaaaaa><" + name +
+                           " x=\"" + Gbk("确定") + "\"/></raaaaaaaaaaaaa>";
+  const Document doc = Document::Parse(text);
+  const Node child = doc.DocumentElement().FirstChild();
+  EXPECT_EQ(child.Name(), name);
+  EXPECT_EQ(child.AsElement().GetAttribute("x"), Gbk("确定"));
+  // Bytes GBK does not decode are still refused with the parser's reason.
+  EXPECT_TRUE(Document::TryParse("<?xml version=\"1.0\" encoding=\"GB2312\"?><r>\xFF</r>")
+                  .LastParseError()
+                  .Failed());
+}
+
 TEST(Document, ANameTheCodePageLacksIsNotWrittenAsABrokenDocument) {
   // A character reference cannot stand in a name: the document is refused instead of written
   // as a text that does not parse. The text code page's own names are always written.
