@@ -1,6 +1,6 @@
 // Language packs: an XML pack applied to a window the way a window reads the pack of its class,
-// and read for message texts the way GetLangMessage reads a pack file. The window is made afresh
-// for each pack from a description holding the kinds of components packs name: buttons, labels,
+// and read for message texts the way GetLangMessage reads a pack file. The window is made (afresh
+// every few packs) from a description holding the kinds of components packs name: buttons, labels,
 // edits, a combo box, a list view with columns, a memo, a string grid, pages, a radio group, a
 // selection panel and menus. Attributes are property paths ("Items_5", "Columns_1.Caption",
 // "Font.Name"); nothing a pack says may escape as an error, and no list grows past the highest
@@ -87,7 +87,6 @@ constexpr const char* kWindow = R"(object frmFuzz: TForm
 end
 )";
 
-// A fresh window for each pack: what one pack set must not change what the next one sees.
 std::unique_ptr<toolkit::Form, toolkit::FreeDeleter> NewWindow() {
   std::unique_ptr<toolkit::Form, toolkit::FreeDeleter> form(new toolkit::Form(nullptr));
   toolkit::LoadFormDescription(form.get(), kWindow, "TFuzzPack.form", true);
@@ -114,7 +113,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text = fuzz::Text(data, size);
   const xml::Document document = xml::Document::TryParse(text);
   if (!document.DocumentElement().IsNull()) {
-    auto form = NewWindow();
+    // The window is made afresh every few packs: making one for each would spend the run on
+    // making windows, keeping one for ever would let the packs' changes pile up.
+    static std::unique_ptr<toolkit::Form, toolkit::FreeDeleter> form;
+    static int packs = 0;
+    if (!form || ++packs % 32 == 0) form = NewWindow();
     TLangReader reader(document, {"btnCancel"}, form.get(), {}, {});
     reader.ReadComponent(form.get());
     for (const char* name : {"cboKind", "mm1"}) {
