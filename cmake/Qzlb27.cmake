@@ -36,3 +36,21 @@ function(qzlb27_tests target)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QZLB27_BUILD_DIR=${CMAKE_BINARY_DIR};QRN_REGISTRY=${CMAKE_BINARY_DIR}/no-registry.ini"
                TIMEOUT 120)
 endfunction()
+
+# qzlb27_quick_tests(<dir>): every test program under <dir> (a target named *_tests) compiles its
+# own code at -Og. Test code is mostly large functions made by the test macros, where -O2 with full
+# debug information costs twice the time for nothing a test needs; the libraries under test keep
+# the build type's optimisation, so the tests still run the code that ships.
+function(qzlb27_quick_tests dir)
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target IN LISTS _targets)
+    get_target_property(_type ${_target} TYPE)
+    if(_type STREQUAL "EXECUTABLE" AND _target MATCHES "_tests$")
+      target_compile_options(${_target} PRIVATE -Og)
+    endif()
+  endforeach()
+  get_property(_folders DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(_folder IN LISTS _folders)
+    qzlb27_quick_tests(${_folder})
+  endforeach()
+endfunction()
