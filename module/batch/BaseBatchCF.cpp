@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "automation/DateTime.h"
@@ -37,6 +38,8 @@ constexpr const char* kInsertSql =
     " COMPANY, CREATOR, CREATE_DATE, FLAG)  VALUES (:TC001, :TC002, :TC003, :TC004, :TC005, "
     ":TC006, :TC007, :TC008, :TC009,:COMPANY, :CREATOR, :CREATE_DATE, :FLAG) ";
 constexpr const char* kReceiverDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
+constexpr const char* kReceiverStartTag = "<Receiver";
+constexpr const char* kRootStartTag = "<Root";
 constexpr const char* kMessageMarker = "[**********]";
 
 // The job server answers "ERROR" (in any letter case) for a request it refuses.
@@ -66,10 +69,16 @@ TNotifyTaskText NotifyTaskText(const std::string& Definition) {
   const xml::Node title = document.SelectSingleNode("//MD007/Title/@Value");
   if (title.IsNull()) throw automation::Error("The definition names no //MD007/Title/@Value");
   TNotifyTaskText text;
-  // The recipients document of a task is the receiver list under the root element "Root".
+  // The recipients document of a task is the receiver list under the root element "Root". The
+  // end tag is renamed with every other "Receiver>"; the start tag is renamed on its own, so that
+  // an empty list ("<Receiver/>", which is also how "<Receiver></Receiver>" comes out) and a list
+  // with attributes become "<Root/>" and "<Root ...>" instead of keeping their old name.
+  std::string receivers = receiver.Xml(os::CP_GBK);
+  if (receivers.starts_with(kReceiverStartTag)) {
+    receivers.replace(0, std::string_view(kReceiverStartTag).size(), kRootStartTag);
+  }
   text.Receivers = ReplaceAll(
-      kReceiverDeclaration + ReplaceAll(receiver.Xml(os::CP_GBK), "Receiver>", "Root>", false), "",
-      "", true);
+      kReceiverDeclaration + ReplaceAll(receivers, "Receiver>", "Root>", false), "", "", true);
   text.Title = title.Text();
   text.Extra = GetToken(Definition, "||", 3);
   text.Message = ReplaceAll(GetToken(Definition, "||", 2), kMessageMarker, "", true);

@@ -44,7 +44,8 @@ struct TNotifyTaskContext {
 // The texts of one task taken from a definition (TMCMD.MD007: three fields separated by "||").
 struct TNotifyTaskText {
   // TC003: the declaration `<?xml version="1.0" encoding="GB2312"?>` followed by the element
-  // //MD007/Receiver renamed Root ("Receiver>" becomes "Root>"), trimmed.
+  // //MD007/Receiver renamed Root ("Receiver>" becomes "Root>", and so does the start tag of an
+  // empty element or one with attributes: "<Receiver/>" becomes "<Root/>"), trimmed.
   std::string Receivers;
   std::string Title;    // TC006: //MD007/Title/@Value
   std::string Extra;    // TC007: field 3, unchanged

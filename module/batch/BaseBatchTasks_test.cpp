@@ -53,6 +53,26 @@ TEST(NotifyTaskText, ChineseDefinitionInGbk) {
   EXPECT_EQ(text.Extra, "");
 }
 
+TEST(NotifyTaskText, EveryReceiverListBecomesRoot) {
+  const struct {
+    const char* receiver;
+    const char* receivers;
+  } cases[] = {
+      {"<Receiver><R1 ID=\"796\"/></Receiver>", "<Root><R1 ID=\"796\"/></Root>"},
+      {"<Receiver/>", "<Root/>"},
+      {"<Receiver></Receiver>", "<Root/>"},
+      {"<Receiver />", "<Root/>"},
+      {"<Receiver Kind=\"5\"><R1 ID=\"796\"/></Receiver>",
+       "<Root Kind=\"5\"><R1 ID=\"796\"/></Root>"},
+      {"<Receiver Kind=\"5\"/>", "<Root Kind=\"5\"/>"},
+  };
+  for (const auto& c : cases) {
+    const std::string xml = kDeclaration + "<MD007>" + c.receiver + "<Title Value=\"t\"/></MD007>";
+    EXPECT_EQ(NotifyTaskText(Definition(xml, "m", "")).Receivers, kDeclaration + c.receivers)
+        << c.receiver;
+  }
+}
+
 TEST(NotifyTaskText, DefinitionsThatMakeNoTask) {
   const std::string cases[] = {
       Definition("not xml at all", "m", "x"),
