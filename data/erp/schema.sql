@@ -323,3 +323,12 @@ CREATE TABLE PURTJ (
   FLAG INT NOT NULL DEFAULT 1,
   CONSTRAINT PK_PURTJ PRIMARY KEY (TJ001, TJ002, TJ003)
 );
+
+-- Phrases of the users: texts a user keeps for typing them again, which the manager's lookup
+-- service offers through GetPhrase (query definition QRNPH 01, :P1 the user code).
+CREATE TABLE QRNPH (
+  PH001 NVARCHAR(10) NOT NULL,          -- user code
+  PH002 NVARCHAR(4) NOT NULL,           -- line, "0001"
+  PH003 NVARCHAR(255) NOT NULL,         -- the phrase
+  CONSTRAINT PK_QRNPH PRIMARY KEY (PH001, PH002)
+);

@@ -318,14 +318,7 @@ INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('QRNMA', '04', 'SE
 INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('PURMA', '01', 'SELECT MA002, MA003 FROM PURMA WHERE MA001 = RTRIM(:P1)', '简称;全称', '供应商检查');
 INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('INVMB', '01', 'SELECT MB002, MB003, MB004 FROM INVMB WHERE MB001 = RTRIM(:P1)', '品名;规格;单位', '品号检查');
 
--- Phrases of the users: texts a user keeps for typing them again, which the manager's lookup
--- service offers through GetPhrase (query definition QRNPH 01, :P1 the user code).
-CREATE TABLE QRNPH (
-  PH001 NVARCHAR(10) NOT NULL,          -- user code
-  PH002 NVARCHAR(4) NOT NULL,           -- line, "0001"
-  PH003 NVARCHAR(255) NOT NULL,         -- the phrase
-  CONSTRAINT PK_QRNPH PRIMARY KEY (PH001, PH002)
-);
+-- Phrases of two users, and the query definition the lookup service reads them with.
 INSERT INTO QRNPH (PH001, PH002, PH003) VALUES ('DS', '0001', '月底前确认所有退货单');
 INSERT INTO QRNPH (PH001, PH002, PH003) VALUES ('DS', '0002', '请仓库当日安排退货出库');
 INSERT INTO QRNPH (PH001, PH002, PH003) VALUES ('DS', '0003', '供应商已同意退货，请确认');

@@ -30,10 +30,17 @@ std::string Upper(std::string text) {
 }
 
 // key=value; with the value in braces when it would end the pair early or lose its blanks.
+// key=value; with the value in braces when it has ";", braces or outer blanks, and each "}" in it
+// doubled, as ODBC reads it (a password "a}b" is "PWD={a}}b};").
 std::string ConnectionPair(const std::string& key, const std::string& value) {
   if (value.find_first_of(";{}") == std::string::npos && value == Trim(value))
     return key + "=" + value + ";";
-  return key + "={" + value + "};";
+  std::string braced;
+  for (char c : value) {
+    braced += c;
+    if (c == '}') braced += '}';
+  }
+  return key + "={" + braced + "};";
 }
 
 bool IsYes(const std::string& text) {

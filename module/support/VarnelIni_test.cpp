@@ -198,6 +198,8 @@ TEST_F(Installation, MainConnectionStringByMainType) {
       {"MainDBType=ODBC\nMainAlias=erp\nMainUserName=qrn\nMainServerName=db1", "DSN=erp;UID=qrn;"},
       {"MainDBType=ORACLE\n" + password, "DSN=Ostrel;UID=sa;PWD={se;cret};"},
       {"MainDBType=DB2\nMainAlias=", ""},
+      // A "}" in a braced value is doubled, so the driver does not end the value there.
+      {"MainDBType=ODBC\nMainAlias=erp\nMainUserName=q}rn", "DSN=erp;UID={q}}rn};"},
   };
   for (const auto& c : cases) {
     WriteFile(fs::path(root_) / "VarnelS.ini", "[DBE Setting]\n" + c.setting + "\n");

@@ -39,28 +39,36 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
-// The segments of a connection string as written (a value in braces may hold ";").
+// The segments of a connection string as written. A value in braces may hold ";", and "}}"
+// inside braces stands for one "}", as ODBC writes it.
 std::vector<std::string_view> Segments(std::string_view text) {
   std::vector<std::string_view> out;
   size_t start = 0;
-  int braces = 0;
+  bool braced = false;
   for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || (text[i] == ';' && braces == 0)) {
+    if (i == text.size() || (text[i] == ';' && !braced)) {
       out.push_back(text.substr(start, i - start));
       start = i + 1;
-    } else if (text[i] == '{') {
-      ++braces;
-    } else if (text[i] == '}' && braces > 0) {
-      --braces;
+    } else if (text[i] == '{' && !braced) {
+      braced = true;
+    } else if (text[i] == '}' && braced) {
+      if (i + 1 < text.size() && text[i + 1] == '}')
+        ++i;
+      else
+        braced = false;
     }
   }
   return out;
 }
 
 std::string Unbraced(std::string value) {
-  if (value.size() >= 2 && value.front() == '{' && value.back() == '}')
-    return value.substr(1, value.size() - 2);
-  return value;
+  if (value.size() < 2 || value.front() != '{' || value.back() != '}') return value;
+  std::string out;
+  for (size_t i = 1; i + 1 < value.size(); ++i) {
+    out += value[i];
+    if (value[i] == '}' && value[i + 1] == '}') ++i;
+  }
+  return out;
 }
 
 // Keys this layer reads and keeps from the ODBC driver.
@@ -96,11 +104,19 @@ std::string ConnectionStringValue(std::string_view text, std::string_view key) {
   return {};
 }
 
+std::string ConnectionValue(std::string_view value) {
+  if (value.find_first_of(";{}") == std::string_view::npos && value == Trim(value))
+    return std::string(value);
+  std::string braced = "{";
+  for (char c : value) {
+    braced += c;
+    if (c == '}') braced += '}';
+  }
+  return braced + "}";
+}
+
 std::string SqliteConnectionString(std::string_view file) {
-  std::string value(file);
-  if (value.find_first_of(";{}") != std::string::npos || value != Trim(value))
-    value = "{" + value + "}";
-  return "Driver=SQLite;Database=" + value;
+  return "Driver=SQLite;Database=" + ConnectionValue(file);
 }
 
 // ---- Implementation objects

@@ -95,6 +95,9 @@ using ParamList = std::initializer_list<std::pair<std::string_view, automation::
 std::vector<std::pair<std::string, std::string>> ParseConnectionString(std::string_view text);
 // The value of `key` (ignoring case) in a connection string; "" when absent.
 std::string ConnectionStringValue(std::string_view text, std::string_view key);
+// A value as a connection string holds it: as it stands, or in braces when it has ";", braces or
+// outer blanks, each "}" within written "}}".
+std::string ConnectionValue(std::string_view value);
 // "Driver=SQLite;Database=<file>" with the file name in braces when it needs them.
 std::string SqliteConnectionString(std::string_view file);
 

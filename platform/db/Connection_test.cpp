@@ -55,6 +55,13 @@ TEST(Connection, ReadsConnectionStrings) {
   EXPECT_EQ(db::SqliteConnectionString("/x/a;b.db"), "Driver=SQLite;Database={/x/a;b.db}");
   EXPECT_EQ(db::ConnectionStringValue(db::SqliteConnectionString("/x/a;b.db"), "Database"),
             "/x/a;b.db");
+  // A "}" within braces is written twice and read back once; a value keeps its ";" and "{".
+  EXPECT_EQ(db::ConnectionValue("pa}ss;w{d"), "{pa}}ss;w{d}");
+  for (std::string value : {"pa}ss;w{d", "}", "}}", "a}", " x ", "{x}", ";"}) {
+    const std::string text = "DSN=erp;PWD=" + db::ConnectionValue(value) + ";UID=qrn";
+    EXPECT_EQ(db::ConnectionStringValue(text, "PWD"), value) << text;
+    EXPECT_EQ(db::ConnectionStringValue(text, "UID"), "qrn") << text;
+  }
 }
 
 TEST(Connection, RefusesWhatCannotOpenWithAReason) {
