@@ -11,14 +11,6 @@ TDBLabel::TDBLabel(toolkit::Component* owner) : toolkit::Label(owner) {
   SetCaption(Gbk("挂靠标签"));
 }
 
-QWidget* TDBLabel::FocusControlWidget() const {
-  return bound_.data();
-}
-
-void TDBLabel::SetFocusControlWidget(QWidget* widget) {
-  SetFocusControl(dynamic_cast<toolkit::WinControl*>(toolkit::ControlOf(widget)));
-}
-
 bool TDBLabel::MayBindTo(toolkit::WinControl* control) const {
   return detail::BindingAllowed(
       this,
@@ -31,14 +23,8 @@ bool TDBLabel::MayBindTo(toolkit::WinControl* control) const {
 
 void TDBLabel::SetFocusControl(toolkit::WinControl* control) {
   if (control && !MayBindTo(control)) return;
-  if (bound_) QObject::disconnect(bound_, &QObject::destroyed, this, nullptr);
-  bound_ = control ? control->Widget() : nullptr;
+  // The label forgets a control that is destroyed later (toolkit/Label.h).
   toolkit::Label::SetFocusControl(control);
-  if (bound_) {
-    // The label must not keep a control that is gone.
-    QObject::connect(bound_, &QObject::destroyed, this,
-                     [this] { toolkit::Label::SetFocusControl(nullptr); });
-  }
   Changed();
 }
 

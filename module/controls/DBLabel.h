@@ -21,8 +21,6 @@
 // "DataField" text becomes the caption. When any of this is missing the caption stays as it is.
 #pragma once
 
-#include <QPointer>
-
 #include "toolkit/Label.h"
 
 class TDBLabel : public toolkit::Label {
@@ -32,7 +30,7 @@ class TDBLabel : public toolkit::Label {
   Q_ENUM(TPos)
 
  private:
-  Q_PROPERTY(QWidget* FocusControl READ FocusControlWidget WRITE SetFocusControlWidget)
+  Q_PROPERTY(toolkit::WinControl* FocusControl READ FocusControl WRITE SetFocusControl)
   Q_PROPERTY(bool AutoAlign READ AutoAlign WRITE SetAutoAlign)
   Q_PROPERTY(bool AutoCaption READ AutoCaption WRITE SetAutoCaption)
   Q_PROPERTY(TPos Pos READ Pos WRITE SetPos)
@@ -42,9 +40,7 @@ class TDBLabel : public toolkit::Label {
   // A new label with the caption "挂靠标签", bound to nothing.
   explicit TDBLabel(toolkit::Component* owner);
 
-  toolkit::WinControl* FocusControl() const {
-    return bound_ ? toolkit::Label::FocusControl() : nullptr;
-  }
+  // FocusControl() is the bound control; null once that control is destroyed.
   // Binds the label to `control` (null unbinds) after the uniqueness check; a refused binding
   // changes nothing. Then the caption is refreshed and the label aligned.
   void SetFocusControl(toolkit::WinControl* control);
@@ -64,14 +60,11 @@ class TDBLabel : public toolkit::Label {
   void AlignToControl();
 
  private:
-  QWidget* FocusControlWidget() const;
-  void SetFocusControlWidget(QWidget* widget);
   // False when another TDBLabel of the parent's components is bound to `control` (after the
   // message, when that is not this label) or this label is bound to it already.
   bool MayBindTo(toolkit::WinControl* control) const;
   void Changed();
 
-  QPointer<QWidget> bound_;
   bool auto_align_ = true;
   bool auto_caption_ = true;
   TPos pos_ = psLeft;

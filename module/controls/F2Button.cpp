@@ -11,14 +11,6 @@ TF2Button::TF2Button(toolkit::Component* owner) : TGSpeedButton(owner) {
   SetGlyphIndex(8);
 }
 
-toolkit::WinControl* TF2Button::F2Control() const {
-  return dynamic_cast<toolkit::WinControl*>(toolkit::ControlOf(control_.data()));
-}
-
-void TF2Button::SetF2ControlWidget(QWidget* widget) {
-  SetF2Control(dynamic_cast<toolkit::WinControl*>(toolkit::ControlOf(widget)));
-}
-
 void TF2Button::SetF2Control(toolkit::WinControl* control) {
   if (control) {
     const bool allowed = detail::BindingAllowed(
@@ -30,7 +22,7 @@ void TF2Button::SetF2Control(toolkit::WinControl* control) {
         Gbk("不能同时有两个 F2Button 指到同一个 Edit."));
     if (!allowed) return;
   }
-  control_ = control ? control->Widget() : nullptr;
+  control_ = control;
   AlignToControl();
 }
 

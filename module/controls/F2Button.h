@@ -19,13 +19,12 @@
 // when one of its properties is set, not when the control moves later.
 #pragma once
 
-#include <QPointer>
-
 #include "controls/GSpdBtn.h"
+#include "toolkit/ComponentRef.h"
 
 class TF2Button : public TGSpeedButton {
   Q_OBJECT
-  Q_PROPERTY(QWidget* F2Control READ F2ControlWidget WRITE SetF2ControlWidget)
+  Q_PROPERTY(toolkit::WinControl* F2Control READ F2Control WRITE SetF2Control)
   Q_PROPERTY(bool AutoAlign READ AutoAlign WRITE SetAutoAlign)
   Q_PROPERTY(int Gap READ Gap WRITE SetGap)
 
@@ -33,7 +32,8 @@ class TF2Button : public TGSpeedButton {
   // A new button: flat, picture 8, bound to nothing.
   explicit TF2Button(toolkit::Component* owner);
 
-  toolkit::WinControl* F2Control() const;
+  // The bound control; null once that control is destroyed.
+  toolkit::WinControl* F2Control() const { return control_.Get(); }
   // Binds the button to `control` (null unbinds) after the uniqueness check, then aligns; a
   // refused binding changes nothing.
   void SetF2Control(toolkit::WinControl* control);
@@ -49,10 +49,7 @@ class TF2Button : public TGSpeedButton {
   void Click() override;
 
  private:
-  QWidget* F2ControlWidget() const { return control_.data(); }
-  void SetF2ControlWidget(QWidget* widget);
-
-  QPointer<QWidget> control_;
+  toolkit::ComponentRef<toolkit::WinControl> control_;
   bool auto_align_ = true;
   int gap_ = 2;
 };

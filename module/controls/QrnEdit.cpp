@@ -110,7 +110,7 @@ TQrBtnDBEdit::~TQrBtnDBEdit() {
 }
 
 TGSpeedButton* TQrBtnDBEdit::Button() const {
-  return qobject_cast<TGSpeedButton*>(button_.data());
+  return button_.Get();
 }
 
 void TQrBtnDBEdit::SetButtonSpacing(int spacing) {

@@ -24,8 +24,7 @@
 // that owns the edit.
 #pragma once
 
-#include <QPointer>
-
+#include "toolkit/ComponentRef.h"
 #include "toolkit/Edit.h"
 #include "toolkit/Label.h"
 
@@ -57,7 +56,7 @@ class TQrLabeledEdit : public toolkit::Edit {
   // Negative values are ignored.
   void SetLabelSpacing(int spacing);
   // The label; null when it was destroyed before the edit.
-  toolkit::Label* EditLabel() const { return label_.data(); }
+  toolkit::Label* EditLabel() const { return label_.Get(); }
 
   void SetBounds(int left, int top, int width, int height) override;
   void SetParent(toolkit::WinControl* parent) override;
@@ -69,7 +68,7 @@ class TQrLabeledEdit : public toolkit::Edit {
   virtual void PlacePartners();
 
  private:
-  QPointer<toolkit::Label> label_;
+  toolkit::ComponentRef<toolkit::Label> label_;
   TLabelPosition label_position_ = lpLeft;
   int label_spacing_ = 4;
 };
@@ -83,19 +82,20 @@ class TQrEdit : public TQrLabeledEdit {
 class TQrDBEdit : public TQrLabeledEdit {
   Q_OBJECT
   Q_PROPERTY(std::string DataField READ DataField WRITE SetDataField)
-  Q_PROPERTY(QObject* DataSource READ DataSource WRITE SetDataSource)
+  Q_PROPERTY(toolkit::Component* DataSource READ DataSource WRITE SetDataSource)
 
  public:
   explicit TQrDBEdit(toolkit::Component* owner) : TQrLabeledEdit(owner) {}
 
   const std::string& DataField() const { return data_field_; }
   void SetDataField(std::string field) { data_field_ = std::move(field); }
-  QObject* DataSource() const { return data_source_.data(); }
-  void SetDataSource(QObject* source) { data_source_ = source; }
+  // The data source; null once it is destroyed.
+  toolkit::Component* DataSource() const { return data_source_.Get(); }
+  void SetDataSource(toolkit::Component* source) { data_source_ = source; }
 
  private:
   std::string data_field_;
-  QPointer<QObject> data_source_;
+  toolkit::ComponentRef<toolkit::Component> data_source_;
 };
 
 class TQrBtnDBEdit : public TQrDBEdit {
@@ -130,6 +130,6 @@ class TQrBtnDBEdit : public TQrDBEdit {
   toolkit::NotifyEvent FOnDialog;
 
  private:
-  QPointer<QObject> button_;
+  toolkit::ComponentRef<TGSpeedButton> button_;
   int button_spacing_ = 2;
 };

@@ -77,14 +77,6 @@ void Label::SetFocusControl(WinControl* control) {
   TextChanged();
 }
 
-QWidget* Label::FocusControlWidget() const {
-  return focus_control_ ? focus_control_->Widget() : nullptr;
-}
-
-void Label::SetFocusControlWidget(QWidget* widget) {
-  SetFocusControl(dynamic_cast<WinControl*>(ControlOf(widget)));
-}
-
 void Label::ApplyAlignment() {
   Qt::Alignment flags;
   switch (alignment_) {
@@ -114,10 +106,10 @@ void Label::ApplyAlignment() {
 
 void Label::TextChanged() {
   const QString text = ToScreen(Caption());
-  if (focus_control_) {
+  if (WinControl* control = FocusControl()) {
     // With a focus control the accelerator letter is a real shortcut to that control.
     setText(text);
-    setBuddy(focus_control_->Widget());
+    setBuddy(control->Widget());
   } else {
     setBuddy(nullptr);
     setText(WithoutAccelerators(text));

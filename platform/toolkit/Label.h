@@ -4,11 +4,12 @@
 // colour, ParentColor), Transparent, Alignment, Layout, AutoSize (on: the label takes the size of
 // its caption), WordWrap, FocusControl (the control its accelerator focuses), and the common
 // control properties and events. "&" in the caption marks the accelerator letter ("&&" shows one
-// "&").
+// "&"). A label forgets a focus control that is destroyed and shows its caption as without one.
 #pragma once
 
 #include <QLabel>
 
+#include "toolkit/ComponentRef.h"
 #include "toolkit/Control.h"
 
 namespace toolkit {
@@ -28,7 +29,7 @@ class Label : public QLabel, public Control {
   Q_PROPERTY(TTextLayout Layout READ Layout WRITE SetLayout)
   Q_PROPERTY(bool AutoSize READ AutoSize WRITE SetAutoSize)
   Q_PROPERTY(bool WordWrap READ WordWrap WRITE SetWordWrap)
-  Q_PROPERTY(QWidget* FocusControl READ FocusControlWidget WRITE SetFocusControlWidget)
+  Q_PROPERTY(toolkit::WinControl* FocusControl READ FocusControl WRITE SetFocusControl)
 
  public:
   // A new label, 65 × 13, AutoSize on, caption "".
@@ -50,7 +51,7 @@ class Label : public QLabel, public Control {
   void SetAutoSize(bool autoSize);
   bool WordWrap() const { return word_wrap_; }
   void SetWordWrap(bool wordWrap);
-  WinControl* FocusControl() const { return focus_control_; }
+  WinControl* FocusControl() const { return focus_control_.Get(); }
   void SetFocusControl(WinControl* control);
 
  protected:
@@ -60,8 +61,6 @@ class Label : public QLabel, public Control {
   void ColorChanged() override;
 
  private:
-  QWidget* FocusControlWidget() const;
-  void SetFocusControlWidget(QWidget* widget);
   void AdjustBounds();
   void ApplyAlignment();
 
@@ -71,7 +70,7 @@ class Label : public QLabel, public Control {
   TTextLayout layout_ = tlTop;
   bool auto_size_ = true;
   bool word_wrap_ = false;
-  WinControl* focus_control_ = nullptr;
+  ComponentRef<WinControl> focus_control_{[this] { SetFocusControl(nullptr); }};
 };
 
 }  // namespace toolkit

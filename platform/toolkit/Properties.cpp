@@ -166,6 +166,38 @@ Prop FindProp(Persistent* object, std::string_view name) {
   return prop;
 }
 
+// Component references typed with the mixins (`toolkit::WinControl* FocusControl`): pointers to
+// gadgets, which Qt cannot turn into QObject pointers. Each type knows how to read its pointer as
+// the Persistent it is part of, and how to make one from a Persistent of its class.
+struct ReferenceType {
+  QMetaType type;
+  Persistent* (*read)(const void* slot);
+  // The value to write for `object`; false when the object is not of the referenced class.
+  bool (*make)(Persistent* object, QVariant& value);
+};
+
+template <class T>
+ReferenceType ReferenceTo() {
+  return {QMetaType::fromType<T*>(),
+          [](const void* slot) -> Persistent* { return *static_cast<T* const*>(slot); },
+          [](Persistent* object, QVariant& value) {
+            T* typed = dynamic_cast<T*>(object);
+            if (object && !typed) return false;
+            value = QVariant::fromValue(typed);
+            return true;
+          }};
+}
+
+const ReferenceType* FindReferenceType(QMetaType type) {
+  if (!(type.flags() & QMetaType::PointerToGadget)) return nullptr;
+  static const ReferenceType types[] = {ReferenceTo<Persistent>(), ReferenceTo<Component>(),
+                                        ReferenceTo<Control>(), ReferenceTo<WinControl>()};
+  for (const ReferenceType& t : types) {
+    if (t.type == type) return &t;
+  }
+  return nullptr;
+}
+
 bool IsNameTableType(QMetaType type) {
   return type == QMetaType::fromType<TColor>() || type == QMetaType::fromType<TCursor>();
 }
@@ -199,6 +231,7 @@ PropKind KindOf(const QMetaProperty& p) {
   if (p.isFlagType()) return PropKind::Set;
   if (p.isEnumType() || (type.flags() & QMetaType::IsEnumeration)) return PropKind::Enumeration;
   if (type.flags() & QMetaType::PointerToQObject) return PropKind::Object;
+  if (FindReferenceType(type)) return PropKind::Object;
   return PropKind::Other;
 }
 
@@ -352,6 +385,9 @@ int IntegerOf(const Variant& value) {
 
 Persistent* ObjectOf(const Prop& prop) {
   const QVariant value = prop.Read();
+  if (const ReferenceType* reference = FindReferenceType(value.metaType())) {
+    return reference->read(value.constData());
+  }
   if (!(value.metaType().flags() & QMetaType::PointerToQObject)) return nullptr;
   QObject* object = *static_cast<QObject* const*>(value.constData());
   return PersistentOf(object);
@@ -493,6 +529,14 @@ void SetObjectProperty(Persistent* object, std::string_view name, Persistent* va
   const Prop prop = FindProp(object, name);
   if (!prop.Valid() || KindOf(prop.meta) != PropKind::Object) {
     throw Error("Unknown object property " + std::string(name));
+  }
+  if (const ReferenceType* reference = FindReferenceType(prop.meta.metaType())) {
+    QVariant typed;
+    if (!reference->make(value, typed)) {
+      throw Error("Invalid property value " + value->ClassName() + " for " + std::string(name));
+    }
+    prop.Write(typed, name);
+    return;
   }
   QObject* target = value ? value->Object() : nullptr;
   const QMetaObject* wanted = prop.meta.metaType().metaObject();

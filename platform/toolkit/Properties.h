@@ -10,7 +10,8 @@
 //   set          a Q_FLAG; as text "[fsBold,fsItalic]", as ordinal the bit mask
 //   float        double
 //   text         8-bit text (std::string)
-//   object       a persistent object (Font, Strings, Collection, a component)
+//   object       a persistent object (Font, Strings, Collection, a component), or a reference to
+//                a component (toolkit/ComponentRef.h)
 //   method       an event (toolkit/Events.h)
 //   other        anything else
 //
