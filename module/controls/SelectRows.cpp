@@ -1,6 +1,5 @@
 #include "controls/SelectRows.h"
 
-#include <QLocale>
 #include <algorithm>
 #include <stdexcept>
 
@@ -13,36 +12,7 @@ constexpr int kBlock = 512;
 // More steps than this and the list view rewrites all rows instead.
 constexpr size_t kMaxSteps = 64;
 
-bool IsAscii(const std::string& text) {
-  for (unsigned char c : text)
-    if (c >= 0x80) return false;
-  return true;
-}
-
 }  // namespace
-
-QCollator SystemCollator() {
-  QLocale locale;
-  switch (os::SystemCodePage()) {
-    case os::CP_GBK:
-      locale = QLocale(QLocale::Chinese, QLocale::China);
-      break;
-    case os::CP_BIG5:
-      locale = QLocale(QLocale::Chinese, QLocale::Taiwan);
-      break;
-    default:
-      locale = QLocale(QLocale::English, QLocale::UnitedStates);
-      break;
-  }
-  QCollator collator(locale);
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
-  return collator;
-}
-
-QString SystemText(const std::string& text) {
-  if (IsAscii(text)) return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-  return QString::fromStdU16String(os::AnsiToWide(text, os::SystemCodePage()));
-}
 
 std::string UpperCaseText(const std::string& text) {
   std::string upper = text;
@@ -173,19 +143,20 @@ class TZelRowStore::Sequence {
 
 // ---- TZelRowStore ----
 
-TZelRowStore::TZelRowStore() : rows_(std::make_unique<Sequence>()), collator_(SystemCollator()) {}
+TZelRowStore::TZelRowStore()
+    : rows_(std::make_unique<Sequence>()), collator_(toolkit::Collator::System()) {}
 
 TZelRowStore::~TZelRowStore() = default;
 
-const QString& TZelRowStore::Key(const TZelRow& row, int column) const {
-  static const QString empty;
+const toolkit::CollationKey& TZelRowStore::Key(const TZelRow& row, int column) const {
+  static const toolkit::CollationKey empty;
   if (column < 0 || column >= static_cast<int>(row.Cells.size())) return empty;
   if (row.keys_.size() != row.Cells.size()) {
     row.keys_.resize(row.Cells.size());
     row.keyed_.resize(row.Cells.size(), false);
   }
   if (!row.keyed_[static_cast<size_t>(column)]) {
-    row.keys_[static_cast<size_t>(column)] = SystemText(row.Cells[static_cast<size_t>(column)]);
+    row.keys_[static_cast<size_t>(column)] = collator_.Key(row.Cells[static_cast<size_t>(column)]);
     row.keyed_[static_cast<size_t>(column)] = true;
   }
   return row.keys_[static_cast<size_t>(column)];
@@ -202,7 +173,7 @@ int TZelRowStore::Compare(const TZelRow& a, const TZelRow& b) const {
     n = 2;
   }
   for (int i = 0; i < n; ++i) {
-    const int result = collator_.compare(Key(a, columns[i]), Key(b, columns[i]));
+    const int result = collator_.Compare(Key(a, columns[i]), Key(b, columns[i]));
     if (result != 0) return ascending_ ? result : -result;
   }
   return 0;

@@ -23,14 +23,13 @@
 // neighbours (sorting, removing rows, another mode) makes the next pass a full one again.
 #pragma once
 
-#include <QCollator>
-#include <QString>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "controls/SelectTypes.h"
+#include "toolkit/Collation.h"
 
 struct TZelRow {
   // Cell 0 is the caption, cell c the sub-item c - 1.
@@ -45,7 +44,7 @@ struct TZelRow {
  private:
   friend class TZelRowStore;
   // Collation texts of the cells, each made when it is first compared.
-  mutable std::vector<QString> keys_;
+  mutable std::vector<toolkit::CollationKey> keys_;
   mutable std::vector<bool> keyed_;
   long long rank_ = 0;
 };
@@ -126,8 +125,8 @@ class TZelRowStore {
 
  private:
   class Sequence;
-  // The collation text of one cell (empty for a cell the row lacks).
-  const QString& Key(const TZelRow& row, int column) const;
+  // The collation key of one cell (empty for a cell the row lacks).
+  const toolkit::CollationKey& Key(const TZelRow& row, int column) const;
   bool Less(const TZelRow& a, const TZelRow& b) const;
   bool SameCaption(const TZelRow& a, const TZelRow& b, TCheckDuplicate mode) const;
   int InsertRow(std::unique_ptr<TZelRow> row);
@@ -139,7 +138,7 @@ class TZelRowStore {
 
   std::unique_ptr<Sequence> rows_;
   int count_ = 0;
-  QCollator collator_;
+  toolkit::Collator collator_;
   bool keep_sorted_ = false;
   int sort_column_ = 0;
   bool ascending_ = true;
@@ -157,9 +156,5 @@ class TZelRowStore {
   TZelRowChanges changes_;
 };
 
-// The collation of the system locale (the locale of the system code page), ignoring case.
-QCollator SystemCollator();
-// The 8-bit text of the system code page as Qt text.
-QString SystemText(const std::string& text);
 // ASCII letters in upper case; the two bytes of a double-byte character are kept as they are.
 std::string UpperCaseText(const std::string& text);
