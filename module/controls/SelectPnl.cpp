@@ -1,7 +1,5 @@
 #include "controls/SelectPnl.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
@@ -127,12 +125,6 @@ void TZelListView::PostFlush() {
   if (flush_posted_) return;
   flush_posted_ = true;
   toolkit::PostCall(this, [this] { Dispatch([this] { Flush(); }); });
-}
-
-bool TZelListView::event(QEvent* event) {
-  // A list about to be shown shows its rows.
-  if (event->type() == QEvent::Show || event->type() == QEvent::Polish) Flush();
-  return toolkit::ListView::event(event);
 }
 
 bool TZelListView::ItemsAsLeft() const {
@@ -424,18 +416,10 @@ void TZelListView::SelectItem(toolkit::ListItem* item, bool selected) {
   if (OnItemSelect) OnItemSelect(item, selected);
 }
 
-bool TZelListView::FilterEvent(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonPress &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-    // The focus first: a press goes on only when the list then has it.
-    bool focused = false;
-    Dispatch([&] {
-      if (CanFocus()) SetFocus();
-      focused = Focused();
-    });
-    if (!focused) return true;
-  }
-  return toolkit::ListView::FilterEvent(watched, event);
+bool TZelListView::TakesMouseDown(toolkit::TMouseButton button) {
+  if (button != toolkit::mbLeft) return true;
+  if (CanFocus()) SetFocus();
+  return Focused();
 }
 
 // ---- TSelectPanel -----------------------------------------------------------------------------
@@ -1055,10 +1039,20 @@ bool TSelectPanel::KeepsSender(toolkit::Component* sender) const {
   return sender == ed_begin_ || sender == ed_final_ || sender == list_;
 }
 
-QPoint TSelectPanel::ToPanel(toolkit::Component* sender, int x, int y) const {
-  auto* control = dynamic_cast<toolkit::Control*>(sender);
-  if (!control) return QPoint(x, y);
-  return control->Widget()->mapTo(const_cast<TSelectPanel*>(this), QPoint(x, y));
+void TSelectPanel::ToPanel(toolkit::Component* sender, int& x, int& y) const {
+  // Each control lies at Left, Top of its parent's client area, up to the panel.
+  int dx = 0;
+  int dy = 0;
+  for (auto* control = dynamic_cast<toolkit::Control*>(sender); control != nullptr;
+       control = control->Parent()) {
+    if (control == this) {
+      x += dx;
+      y += dy;
+      return;
+    }
+    dx += control->Left();
+    dy += control->Top();
+  }
 }
 
 void TSelectPanel::SubClick(toolkit::Component* sender) {
@@ -1074,8 +1068,8 @@ void TSelectPanel::SubMouseDown(toolkit::Component* sender, toolkit::TMouseButto
   if (KeepsSender(sender)) {
     FOnMouseDown(sender, button, shift, x, y);
   } else {
-    const QPoint at = ToPanel(sender, x, y);
-    FOnMouseDown(this, button, shift, at.x(), at.y());
+    ToPanel(sender, x, y);
+    FOnMouseDown(this, button, shift, x, y);
   }
 }
 
@@ -1084,8 +1078,8 @@ void TSelectPanel::SubMouseUp(toolkit::Component* sender, toolkit::TMouseButton 
   if (KeepsSender(sender)) {
     FOnMouseUp(sender, button, shift, x, y);
   } else {
-    const QPoint at = ToPanel(sender, x, y);
-    FOnMouseUp(this, button, shift, at.x(), at.y());
+    ToPanel(sender, x, y);
+    FOnMouseUp(this, button, shift, x, y);
   }
 }
 
@@ -1094,8 +1088,8 @@ void TSelectPanel::SubMouseMove(toolkit::Component* sender, toolkit::ShiftState 
   if (KeepsSender(sender)) {
     FOnMouseMove(sender, shift, x, y);
   } else {
-    const QPoint at = ToPanel(sender, x, y);
-    FOnMouseMove(this, shift, at.x(), at.y());
+    ToPanel(sender, x, y);
+    FOnMouseMove(this, shift, x, y);
   }
 }
 

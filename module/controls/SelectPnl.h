@@ -42,7 +42,6 @@
 // and writes items reads the items through the list first.
 #pragma once
 
-#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,8 +148,10 @@ class TZelListView : public toolkit::ListView {
   bool CanChange(toolkit::ListItem* item, toolkit::TItemChange change) override;
   void SelectItem(toolkit::ListItem* item, bool selected) override;
   void ItemsShown() override;
-  bool FilterEvent(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
+  // A list about to be shown shows its rows.
+  void PrepareItems() override { Flush(); }
+  // A left press takes the focus first, and goes on only when the list then has it.
+  bool TakesMouseDown(toolkit::TMouseButton button) override;
 
  private:
   // After a change of the rows: the items follow now (short lists) or after the batch.
@@ -374,7 +375,9 @@ class TSelectPanel : public toolkit::GroupBox {
   static bool WordAt(const toolkit::Strings* words, int index, std::string& word);
   void HintsChanged();
   void ColumnCaptionsChanged();
-  QPoint ToPanel(toolkit::Component* sender, int x, int y) const;
+  // A point of a sub-control in the panel's coordinates (x, y unchanged for a sender that is
+  // not inside the panel).
+  void ToPanel(toolkit::Component* sender, int& x, int& y) const;
   bool KeepsSender(toolkit::Component* sender) const;
 
   TSelectStyle style_ = sp_Range;

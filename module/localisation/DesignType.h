@@ -3,20 +3,19 @@
 // support/VarnelIni.h. The code converter (localisation/CodeConverter.h) takes its code pages
 // from it, the language controller (localisation/LanguageController.h) its language folder.
 //
-// The enumeration lives in the namespace LocalisationTypes for the meta-object system, so that
-// form descriptions and language packs write "dtClient" and "dtServer", and is brought into the
+// The enumeration lives in the class LocalisationTypes for the meta-object system, so that form
+// descriptions and language packs write "dtClient" and "dtServer", and is brought into the
 // global namespace, where module code uses it.
 #pragma once
 
-#include <QObject>
+#include "toolkit/Component.h"
 
-namespace LocalisationTypes {
-Q_NAMESPACE
+struct LocalisationTypes {
+  Q_GADGET
+ public:
+  enum TDesignType { dtClient, dtServer };
+  Q_ENUM(TDesignType)
+};
 
-enum TDesignType { dtClient, dtServer };
-Q_ENUM_NS(TDesignType)
-
-}  // namespace LocalisationTypes
-
-using LocalisationTypes::TDesignType;
+using TDesignType = LocalisationTypes::TDesignType;
 using enum LocalisationTypes::TDesignType;

@@ -7,6 +7,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
@@ -232,7 +233,9 @@ void ListItems::Reindex() const {
 }
 
 ListItem* ListItems::Add() {
-  return static_cast<ListItem*>(Collection::Add());
+  auto* item = static_cast<ListItem*>(Collection::Add());
+  if (!inserting_) view_->ItemInserted(item);
+  return item;
 }
 
 ListItem* ListItems::Items(int index) const {
@@ -252,12 +255,26 @@ int ListItems::IndexOf(const ListItem* item) const {
 void ListItems::Delete(int index) {
   ListItem* item = Items(index);
   if (!item) throw Error("List index out of bounds (" + std::to_string(index) + ")");
+  view_->ItemDeleting(item);
+  // The handler may have removed items itself.
+  index = IndexOf(item);
+  if (index < 0) return;
   const int entry = Collection::IndexOf(item);
   rows_.erase(item);
   order_.erase(order_.begin() + index);
   indexed_ = std::min(indexed_, index);
   NoteRemoved(index);
   Collection::Delete(entry);
+}
+
+void ListItems::Clear() {
+  // Each item hears of its removal while the list still holds them all; a handler that adds or
+  // removes items meanwhile is followed.
+  std::vector<ListItem*> leaving = order_;
+  for (ListItem* item : leaving) {
+    if (IndexOf(item) >= 0) view_->ItemDeleting(item);
+  }
+  Collection::Clear();
 }
 
 ListItem* ListItems::Insert(int index) {
@@ -280,6 +297,7 @@ ListItem* ListItems::Insert(int index) {
   }
   NoteInserted(index);
   EndUpdate();
+  view_->ItemInserted(added);
   return added;
 }
 
@@ -910,6 +928,14 @@ void ListView::ItemChanged(ListItem* item, TItemChange change) {
   if (!IsLoading()) Change(item, change);
 }
 
+void ListView::ItemInserted(ListItem* item) {
+  if (!IsLoading() && !IsDestroying()) InsertItem(item);
+}
+
+void ListView::ItemDeleting(ListItem* item) {
+  if (!IsLoading() && !IsDestroying()) DeleteItem(item);
+}
+
 void ListView::SetItemSelected(ListItem* item, bool selected) {
   if (item->d_->selected == selected) return;
   if (selected && !multi_select_) {
@@ -1037,7 +1063,25 @@ bool ListView::FilterEvent(QObject* watched, QEvent* event) {
       isAncestorOf(QApplication::focusWidget())) {
     return false;
   }
+  if (event->type() == QEvent::MouseButtonPress) {
+    const Qt::MouseButton pressed = static_cast<QMouseEvent*>(event)->button();
+    if (pressed == Qt::LeftButton || pressed == Qt::RightButton || pressed == Qt::MiddleButton) {
+      const TMouseButton button = pressed == Qt::LeftButton    ? mbLeft
+                                  : pressed == Qt::RightButton ? mbRight
+                                                               : mbMiddle;
+      bool take = false;
+      Dispatch([&] { take = TakesMouseDown(button); });
+      if (!take) return true;
+    }
+  }
   return WinControl::FilterEvent(watched, event);
+}
+
+bool ListView::event(QEvent* event) {
+  if (event->type() == QEvent::Show || event->type() == QEvent::Polish) {
+    Dispatch([this] { PrepareItems(); });
+  }
+  return QWidget::event(event);
 }
 
 void ListView::resizeEvent(QResizeEvent* event) {

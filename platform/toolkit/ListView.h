@@ -20,8 +20,15 @@
 //   OnEditing (Item, var AllowEdit)         before in-place editing starts
 //   OnEdited (Item, var S)                  after in-place editing: S is the new caption; the
 //                                           handler may change it (back to the old caption)
+//   OnInsert (Item)                         an item was added or inserted (before its caption
+//                                           and sub-items are set)
+//   OnDeletion (Item)                       an item is about to be removed (Delete, Clear); it
+//                                           is still in the list and can be read
 //
-// A derived list view hears of every new showing of the items through ItemsShown.
+// None of these run while the list view is loading (a form description, or a derived list view
+// rewriting its items) or being destroyed. A derived list view hears of every new showing of the
+// items through ItemsShown, can bring its items up to date before it is shown (PrepareItems) and
+// can refuse a mouse press before the list acts on it (TakesMouseDown).
 //
 // TListItem publishes Caption, SubItems (a string list: the texts of columns 1, 2, ...),
 // ImageIndex (-1), Selected, Focused, Checked and Index (read only); Data is a pointer the program
@@ -178,6 +185,8 @@ class ListItems : public Collection {
   int IndexOf(const ListItem* item) const;
   // Removes and destroys item `index` (in the order shown); Error outside 0..Count-1.
   void Delete(int index);
+  // Removes and destroys every item.
+  void Clear();
   ListView* Owner() const { return view_; }
   // Groups changes: the list shows them once, at the last EndUpdate.
   void BeginUpdate();
@@ -226,6 +235,7 @@ using LVColumnClickEvent = Event<ListColumn*>;
 using LVCompareEvent = Event<ListItem*, ListItem*, int, int&>;
 using LVEditingEvent = Event<ListItem*, bool&>;
 using LVEditedEvent = Event<ListItem*, std::string&>;
+using LVDeletedEvent = Event<ListItem*>;
 
 class ListView : public QWidget, public WinControl {
   Q_OBJECT
@@ -261,6 +271,8 @@ class ListView : public QWidget, public WinControl {
   Q_PROPERTY(toolkit::LVCompareEvent OnCompare MEMBER FOnCompare)
   Q_PROPERTY(toolkit::LVEditingEvent OnEditing MEMBER FOnEditing)
   Q_PROPERTY(toolkit::LVEditedEvent OnEdited MEMBER FOnEdited)
+  Q_PROPERTY(toolkit::LVDeletedEvent OnInsert MEMBER FOnInsert)
+  Q_PROPERTY(toolkit::LVDeletedEvent OnDeletion MEMBER FOnDeletion)
 
  public:
   explicit ListView(Component* owner);
@@ -333,14 +345,24 @@ class ListView : public QWidget, public WinControl {
   virtual void ColClick(ListColumn* column) { FOnColumnClick(this, column); }
   virtual bool CanEdit(ListItem* item);
   virtual void Edit(ListItem* item, std::string& text) { FOnEdited(this, item, text); }
+  // An item joined the list / is about to leave it (OnInsert, OnDeletion).
+  virtual void InsertItem(ListItem* item) { FOnInsert(this, item); }
+  virtual void DeleteItem(ListItem* item) { FOnDeletion(this, item); }
   // The views have shown the items again as a whole or a run of new ones: items were added,
   // removed, cleared or sorted, or the columns, the font or the check boxes changed. A derived
   // list that keeps the items elsewhere as well reads them back here; it is not called while the
   // list view is being destroyed.
   virtual void ItemsShown() {}
+  // The list is about to be shown, or Qt sets up its look for the first time: a derived list that
+  // keeps its rows elsewhere and fills the items later brings them up to date here.
+  virtual void PrepareItems() {}
+  // A mouse press on the list (its items, header or frame), before the list acts on it; false
+  // drops the press: nothing is selected, no editing starts and OnMouseDown does not run.
+  virtual bool TakesMouseDown(TMouseButton) { return true; }
   void FontChanged() override;
   void ColorChanged() override;
   bool FilterEvent(QObject* watched, QEvent* event) override;
+  bool event(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
   LVChangeEvent FOnChange;
@@ -350,6 +372,8 @@ class ListView : public QWidget, public WinControl {
   LVCompareEvent FOnCompare;
   LVEditingEvent FOnEditing;
   LVEditedEvent FOnEdited;
+  LVDeletedEvent FOnInsert;
+  LVDeletedEvent FOnDeletion;
 
  private:
   friend class ListItem;
@@ -361,6 +385,8 @@ class ListView : public QWidget, public WinControl {
   void ItemsChanged();
   void ColumnsChanged();
   void ItemChanged(ListItem* item, TItemChange change);
+  void ItemInserted(ListItem* item);
+  void ItemDeleting(ListItem* item);
   void SelectionChangedByUser();
   void SetItemSelected(ListItem* item, bool selected);
   void ShowSelection();
