@@ -1,12 +1,15 @@
 #include "Varirodizu.h"
 
+#include <iconv.h>
 #include <opencc/opencc.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,42 +93,184 @@ const char* Answer(std::string text) {
   return t_result.c_str();
 }
 
-size_t QuestionMarks(std::string_view text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), '?'));
+// The iconv conversion between two code pages for this thread, opened at its first use and kept
+// (opening one costs more than converting most texts).
+iconv_t Descriptor(int toCodePage, int fromCodePage) {
+  struct Open {
+    int to, from;
+    iconv_t cd;
+    ~Open() { iconv_close(cd); }
+  };
+  thread_local std::vector<std::unique_ptr<Open>> opened;
+  for (const auto& open : opened) {
+    if (open->to == toCodePage && open->from == fromCodePage) return open->cd;
+  }
+  iconv_t cd = iconv_open(os::CodePageName(toCodePage), os::CodePageName(fromCodePage));
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  opened.push_back(std::unique_ptr<Open>(new Open{toCodePage, fromCodePage, cd}));
+  return cd;
 }
 
-size_t QuestionMarks(std::u16string_view text) {
-  return static_cast<size_t>(std::count(text.begin(), text.end(), u'?'));
+// Appends `text` converted by `cd` to `out`. Where iconv cannot go on, `failed(rest, cut, out)`
+// appends what stands for the bytes at the start of `rest` and answers how many it took: `cut`
+// says the text ends inside a character; otherwise the bytes are no character of the source
+// code page or a character the target lacks.
+template <typename Failed>
+void Run(iconv_t cd, std::string_view text, std::string& out, Failed failed) {
+  char* src = const_cast<char*>(text.data());
+  size_t left = text.size();
+  size_t length = out.size();  // of `out`, whose size beyond it is room to write in
+  std::string stand;
+  auto makeRoom = [&out, &length](size_t room) {
+    if (out.size() - length < room) out.resize(std::max(out.size() * 2, length + room));
+  };
+  while (left > 0) {
+    makeRoom(left + left / 2 + 16);
+    char* dst = out.data() + length;
+    size_t room = out.size() - length;
+    const size_t rc = iconv(cd, &src, &left, &dst, &room);
+    const int error = errno;
+    length = static_cast<size_t>(dst - out.data());
+    if (rc != static_cast<size_t>(-1) || error == E2BIG) continue;
+    stand.clear();
+    size_t taken = failed(std::string_view(src, left), error == EINVAL, stand);
+    if (taken == 0 || taken > left) taken = left;
+    makeRoom(stand.size());
+    std::memcpy(out.data() + length, stand.data(), stand.size());
+    length += stand.size();
+    src += taken;
+    left -= taken;
+  }
+  out.resize(length);
 }
 
-// The text in the code page, and whether the code page has every character of it (a character
-// it lacks became "?").
-std::string Encoded(std::u16string_view text, int codePage, bool* complete) {
-  std::string encoded = os::WideToAnsi(text, codePage);
-  *complete = QuestionMarks(encoded) == QuestionMarks(text);
+// 8-bit text of the code page in UTF-8. Bytes that are no character become "?": a lead byte
+// with a trail byte is one character, any other byte stands alone; a character cut off at the
+// end is one "?".
+std::string ToUtf8(std::string_view text, int codePage) {
+  std::string utf8;
+  utf8.reserve(text.size() + text.size() / 2 + 16);
+  Run(Descriptor(os::CP_UTF8, codePage), text, utf8,
+      [codePage](std::string_view rest, bool cut, std::string& out) -> size_t {
+        out += '?';
+        return cut ? rest.size() : os::CharLength(rest, 0, codePage);
+      });
+  return utf8;
+}
+
+// Bytes of the well-formed UTF-8 character that starts `text`; 0 when it starts with none.
+size_t Utf8Length(std::string_view text) {
+  const auto byte = [&text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // bounds of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+// Appends `text` in the target of `cd` to `out` when the target has every character of it.
+bool AppendWhole(iconv_t cd, std::string_view text, std::string& out) {
+  std::string encoded;
+  bool whole = true;
+  Run(cd, text, encoded, [&whole](std::string_view rest, bool, std::string&) -> size_t {
+    whole = false;
+    return rest.size();
+  });
+  if (whole) out += encoded;
+  return whole;
+}
+
+// UTF-8 text in the code page; a character the code page lacks is first replaced by its variant
+// when `variants` gives one the code page has, else it becomes "?".
+std::string FromUtf8(std::string_view utf8, int codePage, OpenccConversion* variants) {
+  std::string encoded;
+  encoded.reserve(utf8.size() + 16);
+  iconv_t cd = Descriptor(codePage, os::CP_UTF8);
+  Run(cd, utf8, encoded, [cd, variants](std::string_view rest, bool cut, std::string& out) {
+    out += '?';
+    if (cut) return rest.size();
+    const size_t length = Utf8Length(rest);
+    if (length == 0) return size_t{1};
+    if (variants != nullptr) {
+      const std::string character(rest.substr(0, length));
+      const std::string variant = variants->Convert(character);
+      if (variant != character) {
+        out.pop_back();
+        if (!AppendWhole(cd, variant, out)) out += '?';
+      }
+    }
+    return length;
+  });
   return encoded;
 }
 
-// The text in the code page; a character the code page lacks is first replaced by its variant
-// when `variants` gives one the code page has, else it becomes "?".
-std::string Encode(const std::u16string& text, int codePage, OpenccConversion* variants) {
-  bool complete = false;
-  std::string encoded = Encoded(text, codePage, &complete);
-  if (complete || !variants) return encoded;
-  std::u16string result;
-  for (size_t i = 0; i < text.size();) {
-    const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size();
-    std::u16string one = text.substr(i, pair ? 2 : 1);
-    i += one.size();
-    Encoded(one, codePage, &complete);
-    if (!complete) {
-      std::u16string variant = os::Utf8ToWide(variants->Convert(os::WideToUtf8(one)));
-      Encoded(variant, codePage, &complete);
-      if (complete) one = variant;
+// Whether a byte of UTF-8 text may stand inside a phrase of OpenCC's dictionaries: letters,
+// digits and the bytes of non-ASCII characters. Their entries hold no ASCII blank, punctuation or
+// control character, so no phrase reaches across one, and no entry is made of ASCII alone.
+bool InWord(unsigned char byte) {
+  return byte >= 0x80 || (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') ||
+         (byte >= 'a' && byte <= 'z');
+}
+
+// The UTF-8 text through the OpenCC conversion. Only the words that hold Chinese characters go
+// through it, all of them in one call, one a line: the markup, names and numbers around them
+// (most of a language pack) are kept as they are, which OpenCC would do too, at a cost.
+std::string ConvertWords(OpenccConversion& conversion, const std::string& utf8) {
+  struct Word {
+    size_t start, size;
+  };
+  std::vector<Word> words;
+  std::string batch;
+  for (size_t i = 0; i < utf8.size();) {
+    if (!InWord(static_cast<unsigned char>(utf8[i]))) {
+      ++i;
+      continue;
     }
-    result += one;
+    size_t end = i;
+    bool wide = false;
+    for (; end < utf8.size() && InWord(static_cast<unsigned char>(utf8[end])); ++end)
+      wide = wide || static_cast<unsigned char>(utf8[end]) >= 0x80;
+    if (wide) {
+      if (!words.empty()) batch += '\n';
+      batch.append(utf8, i, end - i);
+      words.push_back({i, end - i});
+    }
+    i = end;
   }
-  return os::WideToAnsi(result, codePage);
+  if (words.empty()) return utf8;
+  const std::string converted = conversion.Convert(batch);
+  std::string result;
+  result.reserve(utf8.size() + utf8.size() / 8);
+  size_t kept = 0;  // of utf8
+  size_t from = 0;  // of converted
+  for (size_t w = 0; w < words.size(); ++w) {
+    const size_t cut = converted.find('\n', from);
+    const bool last = w + 1 == words.size();
+    if (last != (cut == std::string::npos)) return conversion.Convert(utf8);  // lines changed
+    result.append(utf8, kept, words[w].start - kept);
+    result.append(converted, from, (last ? converted.size() : cut) - from);
+    kept = words[w].start + words[w].size;
+    from = cut + 1;
+  }
+  result.append(utf8, kept);
+  return result;
 }
 
 const char* Convert(const char* text, int fromCodePage, int toCodePage,
@@ -133,11 +278,12 @@ const char* Convert(const char* text, int fromCodePage, int toCodePage,
                     std::unique_ptr<OpenccConversion> Conversions::*variants) {
   try {
     if (!text || !*text) return Answer({});
-    std::string utf8 = os::WideToUtf8(os::AnsiToWide(text, fromCodePage));
+    std::string utf8 = ToUtf8(text, fromCodePage);
     Conversions& loaded = Loaded();
-    if (OpenccConversion* characters = (loaded.*conversion).get()) utf8 = characters->Convert(utf8);
+    if (OpenccConversion* characters = (loaded.*conversion).get())
+      utf8 = ConvertWords(*characters, utf8);
     OpenccConversion* fallback = variants ? (loaded.*variants).get() : nullptr;
-    return Answer(Encode(os::Utf8ToWide(utf8), toCodePage, fallback));
+    return Answer(FromUtf8(utf8, toCodePage, fallback));
   } catch (...) {
     return Answer({});
   }

@@ -108,6 +108,34 @@ TEST_F(Varirodizu, CharactersMissingInTheTargetCodePageBecomeQuestionMarks) {
     EXPECT_EQ(c.toBig5 ? GbToBig5(c.input) : Big5ToGb(c.input), c.expected) << c.input;
 }
 
+TEST_F(Varirodizu, TextsInMarkupConvertAsTheyDoAlone) {
+  // A language pack's lines: the texts between markup, letters and digits convert as they do on
+  // their own, phrases ("开启", "周期") included, and the markup stays as it is.
+  const std::u16string texts[] = {u"开启(&O)", u"周期性工作设置", u"采购退货单", u"为", u"确定"};
+  const std::u16string around[][2] = {
+      {u"<btnOpen Caption=\"", u"\" Hint=\"x\"/>\r\n"},
+      {u"Portal", u"2009"},
+      {u"第1个", u"A"},
+      {u"", u""},
+  };
+  std::u16string all;
+  for (const std::u16string& text : texts) {
+    const std::string alone = GbToBig5(Gbk(text));
+    for (const auto& [before, after] : around) {
+      EXPECT_EQ(GbToBig5(Gbk(before + text + after)),
+                GbToBig5(Gbk(before)) + alone + GbToBig5(Gbk(after)))
+          << os::WideToUtf8(before + text + after);
+      all += before + text + after;
+    }
+  }
+  // All of them in one text.
+  std::string pieces;
+  for (const std::u16string& text : texts)
+    for (const auto& [before, after] : around)
+      pieces += GbToBig5(Gbk(before)) + GbToBig5(Gbk(text)) + GbToBig5(Gbk(after));
+  EXPECT_EQ(GbToBig5(Gbk(all)), pieces);
+}
+
 TEST_F(Varirodizu, LongTextsAreNeverTruncated) {
   std::u16string simplified, traditional;
   for (int i = 0; i < 4000; ++i) {
