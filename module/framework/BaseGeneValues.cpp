@@ -50,6 +50,22 @@ int IntegerText(const std::string& text) {
   return value;
 }
 
+// A captured value as one line of the values text: the line breaks of a memo's text are kept as
+// line feeds alone, so that the carriage return + line feed that ends the value is its only one
+// and the values of the later paths stay on their own lines. The memo reads the line feeds back
+// as its line breaks.
+std::string ValueLine(const std::string& value) {
+  std::string line;
+  line.reserve(value.size());
+  for (const char c : value) {
+    if (c == '\n') {
+      while (!line.empty() && line.back() == '\r') line.pop_back();
+    }
+    line += c;
+  }
+  return line;
+}
+
 }  // namespace
 
 std::string TfrmBaseGene::DateEnvironmentValue(Component* Component) {
@@ -150,7 +166,7 @@ std::string TfrmBaseGene::CaptureValues(const std::string& Paths) {
                                     RowsOf(PanelList(c)));
       }
     }
-    values += value + SchemeLineEnd;
+    values += ValueLine(value) + SchemeLineEnd;
   }
   return values;
 }

@@ -276,6 +276,29 @@ TEST_F(BaseGeneTest, SchemeValuesCaptureAndRestore) {
   EXPECT_EQ(w->cbo1->ItemIndex(), 0);
 }
 
+TEST_F(BaseGeneTest, AMemoOfSeveralLinesKeepsItsValueLine) {
+  TfrmGeneTest* w = NewWindow();
+  ASSERT_TRUE(w->InitWindow(Params()));
+  // Lines typed into the memo, and lone carriage returns from a text set by a program.
+  for (const char* text : {"one\r\ntwo\r\n", "a\rb\rc", "x\r\r\ny"}) {
+    SCOPED_TRACE(text);
+    w->mm1->SetText(text);
+    const std::vector<std::string> lines = w->mm1->Lines()->Lines();
+    w->chk1->SetChecked(true);
+    const std::string paths = "mm1.text;chk1.checked;";
+    const std::string captured = w->CaptureValues(paths);
+    EXPECT_EQ(captured.substr(captured.size() - 6), "True\r\n");
+    EXPECT_EQ(captured.find("\r\n"), captured.size() - 8) << "one line per path";
+
+    w->mm1->Lines()->Clear();
+    w->chk1->SetChecked(false);
+    ASSERT_TRUE(w->ApplySchemeValues(paths, captured));
+    EXPECT_EQ(w->mm1->Lines()->Lines(), lines);
+    EXPECT_TRUE(w->chk1->Checked()) << "the next path still gets its own value";
+    EXPECT_EQ(w->CaptureValues(paths), captured);
+  }
+}
+
 TEST_F(BaseGeneTest, EnterInAMemoBreaksLinesUntilItsThirdLine) {
   TfrmGeneTest* w = NewWindow();
   ASSERT_TRUE(w->InitWindow(Params()));
