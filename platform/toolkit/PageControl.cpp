@@ -259,6 +259,45 @@ void PageControl::Change() {
   FOnChange(this);
 }
 
+void PageControl::SetOwnerDraw(bool ownerDraw) {
+  owner_draw_ = ownerDraw;
+  tabs_->update();
+}
+
+TRect PageControl::TabRect(int tabIndex) const {
+  if (tabIndex < 0 || tabIndex >= tabs_->count()) return {};
+  const QRect r = tabs_->tabRect(tabIndex).translated(tabs_->pos());
+  return Bounds(r.x(), r.y(), r.width(), r.height());
+}
+
+toolkit::Canvas* PageControl::Canvas() const {
+  if (!canvas_) canvas_ = std::make_unique<toolkit::Canvas>();
+  return canvas_.get();
+}
+
+void PageControl::PaintTabs() {
+  QPainter painter(tabs_);
+  const CanvasPaint paint(*Canvas(), painter, tabs_, Font(), Color(),
+                          Point(-tabs_->x(), -tabs_->y()));
+  for (int i = 0; i < tabs_->count(); ++i) {
+    if (!tabs_->isTabVisible(i)) continue;
+    DrawTab(i, TabRect(i), i == tabs_->currentIndex());
+  }
+}
+
+void PageControl::DrawTab(int tabIndex, const TRect& rect, bool active) {
+  if (!FOnDrawTab.IsEmpty()) {
+    FOnDrawTab(this, tabIndex, rect, active);
+    return;
+  }
+  toolkit::Canvas& canvas = *Canvas();
+  canvas.FillRect(rect);
+  if (TabSheet* page = PageOfTab(tabIndex)) {
+    canvas.Brush()->SetStyle(bsClear);
+    canvas.TextRect(rect, page->Caption(), tfCenter | tfVerticalCenter | tfSingleLine);
+  }
+}
+
 void PageControl::SetTabPosition(TTabPosition position) {
   tab_position_ = position;
   const QTabBar::Shape shapes[] = {QTabBar::RoundedNorth, QTabBar::RoundedSouth,
@@ -378,6 +417,11 @@ void PageControl::FontChanged() {
 
 bool PageControl::FilterEvent(QObject* watched, QEvent* event) {
   if (dying_) return false;
+  if (watched == tabs_ && event->type() == QEvent::Paint && owner_draw_) {
+    // Owner-drawn tabs replace the tab bar's own drawing.
+    Dispatch([this] { PaintTabs(); });
+    return true;
+  }
   if (watched == tabs_ && event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton) {

@@ -12,6 +12,13 @@
 // has the focus, and SelectNextPage; setting ActivePage or ActivePageIndex in code fires neither
 // event, as on the desktop.
 //
+// Owner-drawn tabs: while OwnerDraw (False) is set, the control draws every visible tab through
+// DrawTab instead of the style's tabs. The default DrawTab raises OnDrawTab (TabIndex, Rect,
+// Active: the tab's place among the visible tabs, its rectangle in the control's coordinates, and
+// whether it is the active page's tab), which draws through Canvas(); without a handler the tab
+// is filled with the brush (the control's Color) and its caption centred on it. A derived control
+// overrides DrawTab to draw tabs of its own.
+//
 // TTabSheet publishes Caption (the tab's text), TabVisible (True), PageIndex (its position in page
 // order; setting moves it), TabIndex (read only: its position among the visible tabs, -1 while its
 // tab is hidden), ImageIndex, PageControl (the page control it belongs to), Color, and the common
@@ -21,8 +28,10 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
+#include "toolkit/Canvas.h"
 #include "toolkit/Control.h"
 #include "toolkit/ImageList.h"
 #include "toolkit/Menus.h"
@@ -79,6 +88,7 @@ class TabSheet : public QWidget, public WinControl {
 };
 
 using TabChangingEvent = Event<bool&>;
+using DrawTabEvent = Event<int, const TRect&, bool>;
 
 class PageControl : public QWidget, public WinControl {
   Q_OBJECT
@@ -103,6 +113,8 @@ class PageControl : public QWidget, public WinControl {
   Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::TabChangingEvent OnChanging MEMBER FOnChanging)
   Q_PROPERTY(toolkit::NotifyEvent OnChange MEMBER FOnChange)
+  Q_PROPERTY(bool OwnerDraw READ OwnerDraw WRITE SetOwnerDraw)
+  Q_PROPERTY(toolkit::DrawTabEvent OnDrawTab MEMBER FOnDrawTab)
 
  public:
   // A new page control, 289 × 193, no pages, TabStop on.
@@ -147,6 +159,12 @@ class PageControl : public QWidget, public WinControl {
 
   // The area pages take, in the control's coordinates.
   QRect PageRect() const;
+  // Where visible tab `tabIndex` is, in the control's coordinates; empty for no such tab.
+  TRect TabRect(int tabIndex) const;
+  bool OwnerDraw() const { return owner_draw_; }
+  void SetOwnerDraw(bool ownerDraw);
+  // The canvas of the tabs (drawing reaches the screen only while DrawTab runs).
+  toolkit::Canvas* Canvas() const;
   // For this layer and its tests: the Qt tab bar.
   QTabBar* QtTabBar() const { return tabs_; }
 
@@ -155,6 +173,8 @@ class PageControl : public QWidget, public WinControl {
   virtual bool CanChange();
   // OnChange.
   virtual void Change();
+  // Draws one tab of an owner-drawn control (see the header comment).
+  virtual void DrawTab(int tabIndex, const TRect& rect, bool active);
   void KeyDown(Word& key, ShiftState shift) override;
   void FontChanged() override;
   bool FilterEvent(QObject* watched, QEvent* event) override;
@@ -163,6 +183,7 @@ class PageControl : public QWidget, public WinControl {
 
   TabChangingEvent FOnChanging;
   NotifyEvent FOnChange;
+  DrawTabEvent FOnDrawTab;
 
  private:
   friend class TabSheet;
@@ -175,6 +196,7 @@ class PageControl : public QWidget, public WinControl {
   void LayoutPages();
   QWidget* ActivePageWidget() const;
   void SetActivePageWidget(QWidget* widget);
+  void PaintTabs();
 
   std::vector<TabSheet*> pages_;
   TabSheet* active_ = nullptr;
@@ -188,6 +210,8 @@ class PageControl : public QWidget, public WinControl {
   QPointer<toolkit::ImageList> images_;
   QPointer<toolkit::PopupMenu> popup_menu_;
   bool updating_ = false;
+  bool owner_draw_ = false;
+  mutable std::unique_ptr<toolkit::Canvas> canvas_;
   // Set while the control is being destroyed: its inner widgets go first and report nothing.
   bool dying_ = false;
 };

@@ -1,6 +1,13 @@
 #include "toolkit/RadioButton.h"
 
+#include <QEvent>
+#include <QPainter>
+#include <QShortcutEvent>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+#include "toolkit/CustomControl.h"
 
 namespace toolkit {
 
@@ -21,6 +28,8 @@ RadioButton::RadioButton(Component* owner) : QRadioButton(nullptr), WinControl(t
   });
 }
 
+RadioButton::~RadioButton() = default;
+
 void RadioButton::SetChecked(bool checked) {
   Check(checked);
 }
@@ -40,7 +49,8 @@ void RadioButton::Check(bool checked) {
       if (radio && radio != this && radio->checked_) radio->Check(false);
     }
   }
-  if (!IsLoading()) Click();
+  Changed();
+  if (!clicks_disabled_ && !IsLoading()) Click();
 }
 
 void RadioButton::SetAlignment(TAlignment alignment) {
@@ -51,6 +61,42 @@ void RadioButton::SetAlignment(TAlignment alignment) {
 void RadioButton::SetPopupMenu(toolkit::PopupMenu* menu) {
   popup_menu_ = menu;
   AttachPopupMenu(this, menu);
+}
+
+toolkit::Canvas* RadioButton::Canvas() const {
+  if (!canvas_) canvas_ = std::make_unique<toolkit::Canvas>();
+  return canvas_.get();
+}
+
+void RadioButton::Paint(toolkit::Canvas& canvas) {
+  DrawButton(canvas, true);
+}
+
+void RadioButton::DrawButton(toolkit::Canvas& canvas, bool withCaption) {
+  QPainter* painter = canvas.Painter();
+  if (!painter) return;
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  if (!withCaption) option.text.clear();
+  style()->drawControl(QStyle::CE_RadioButton, &option, painter, this);
+}
+
+bool RadioButton::event(QEvent* event) {
+  if (event->type() == QEvent::Shortcut) {
+    const QKeySequence& keys = static_cast<QShortcutEvent*>(event)->key();
+    const int key = keys.isEmpty() ? 0 : keys[0].key();
+    std::intptr_t used = 0;
+    Dispatch([&] { used = Perform(CM_DIALOGCHAR, key); });
+    if (used != 0) return true;
+  }
+  return QRadioButton::event(event);
+}
+
+void RadioButton::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  toolkit::Canvas& canvas = *Canvas();
+  const CanvasPaint paint(canvas, painter, this, Font(), Color());
+  Dispatch([&] { Paint(canvas); });
 }
 
 TOOLKIT_REGISTER_CLASS(RadioButton, "TRadioButton");

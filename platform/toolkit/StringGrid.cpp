@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
@@ -208,6 +209,19 @@ class GridDelegate : public QStyledItemDelegate {
     editor->setGeometry(option.rect);
   }
 
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (grid_->DefaultDrawing()) QStyledItemDelegate::paint(painter, option, index);
+    if (!grid_->OwnerDrawsCells()) return;
+    const int col = index.column() + grid_->HeaderCols();
+    const int row = index.row() + grid_->HeaderRows();
+    GridDrawState state = 0;
+    if (grid_->IsFixedCell(col, row)) state |= gdFixed;
+    if (option.state & QStyle::State_Selected) state |= gdSelected;
+    if (col == grid_->Col() && row == grid_->Row() && grid_->hasFocus()) state |= gdFocused;
+    grid_->PaintCell(*painter, grid_->viewport(), option.rect, col, row, state);
+  }
+
   bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override {
     const int col = index.column() + grid_->HeaderCols();
@@ -249,10 +263,41 @@ class GridDelegate : public QStyledItemDelegate {
   DrawGrid* grid_;
 };
 
+// The header row and column: the first fixed row and column, drawn by their owner too.
+class GridHeader : public QHeaderView {
+ public:
+  GridHeader(Qt::Orientation orientation, DrawGrid* grid)
+      : QHeaderView(orientation, grid), grid_(grid) {
+    // As the table view sets up its own headers.
+    setSectionsClickable(true);
+    setHighlightSections(true);
+  }
+
+ protected:
+  void paintSection(QPainter* painter, const QRect& rect, int section) const override {
+    if (grid_->DefaultDrawing()) {
+      // The style may leave a clip of its own behind.
+      painter->save();
+      QHeaderView::paintSection(painter, rect, section);
+      painter->restore();
+    }
+    if (!grid_->OwnerDrawsCells()) return;
+    const bool across = orientation() == Qt::Horizontal;
+    const int col = across ? section + grid_->HeaderCols() : 0;
+    const int row = across ? 0 : section + grid_->HeaderRows();
+    grid_->PaintCell(*painter, viewport(), rect, col, row, gdFixed);
+  }
+
+ private:
+  DrawGrid* grid_;
+};
+
 // ---------------------------------------------------------------------------------------------
 // DrawGrid
 
 DrawGrid::DrawGrid(Component* owner) : QTableView(nullptr), WinControl(this, owner) {
+  setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
+  setVerticalHeader(new GridHeader(Qt::Vertical, this));
   model_ = std::make_unique<GridModel>(this);
   setModel(model_.get());
   setItemDelegate(new GridDelegate(this));
@@ -513,6 +558,67 @@ bool DrawGrid::MouseToCell(int x, int y, int& col, int& row) const {
     }
   }
   return false;
+}
+
+TRect DrawGrid::CellRect(int col, int row) const {
+  if (col < 0 || row < 0 || col >= col_count_ || row >= row_count_) return {};
+  const bool headerRow = HeaderRows() && row == 0;
+  const bool headerCol = HeaderCols() && col == 0;
+  if (headerRow && headerCol) return {};
+  QWidget* surface = viewport();
+  QRect r;
+  if (headerRow) {
+    QHeaderView* header = horizontalHeader();
+    const int section = col - HeaderCols();
+    surface = header->viewport();
+    r = QRect(header->sectionViewportPosition(section), 0, header->sectionSize(section),
+              surface->height());
+  } else if (headerCol) {
+    QHeaderView* header = verticalHeader();
+    const int section = row - HeaderRows();
+    surface = header->viewport();
+    r = QRect(0, header->sectionViewportPosition(section), surface->width(),
+              header->sectionSize(section));
+  } else {
+    r = visualRect(model_->index(row - HeaderRows(), col - HeaderCols()));
+  }
+  if (!surface->isVisibleTo(this) || !r.isValid() || !r.intersects(surface->rect())) return {};
+  const QPoint at = surface->mapTo(this, QPoint(0, 0));
+  return Bounds(r.x() + at.x(), r.y() + at.y(), r.width(), r.height());
+}
+
+void DrawGrid::SetDefaultDrawing(bool defaultDrawing) {
+  default_drawing_ = defaultDrawing;
+  viewport()->update();
+  horizontalHeader()->viewport()->update();
+  verticalHeader()->viewport()->update();
+}
+
+toolkit::Canvas* DrawGrid::Canvas() const {
+  if (!canvas_) canvas_ = std::make_unique<toolkit::Canvas>();
+  return canvas_.get();
+}
+
+void DrawGrid::DrawCell(int col, int row, const TRect& rect, GridDrawState state) {
+  FOnDrawCell(this, col, row, rect, state);
+}
+
+void DrawGrid::PaintCell(QPainter& painter, QWidget* surface, const QRect& cell, int col, int row,
+                         GridDrawState state) {
+  const QPoint at = surface->mapTo(this, QPoint(0, 0));
+  const TRect rect = Bounds(cell.x() + at.x(), cell.y() + at.y(), cell.width(), cell.height());
+  const TColor background = (state & gdFixed)      ? fixed_color_
+                            : (state & gdSelected) ? clHighlight
+                                                   : Color();
+  painter.save();
+  painter.setClipRect(cell, Qt::IntersectClip);
+  {
+    const CanvasPaint paint(*Canvas(), painter, surface, Font(), background,
+                            Point(-at.x(), -at.y()));
+    if ((state & gdSelected) && !(state & gdFixed)) Canvas()->Font()->SetColor(clHighlightText);
+    Dispatch([&] { DrawCell(col, row, rect, state); });
+  }
+  painter.restore();
 }
 
 bool DrawGrid::WantsKey(Word key, ShiftState shift) const {

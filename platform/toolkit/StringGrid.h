@@ -13,6 +13,14 @@
 // False keeps it), and the common windowed-control properties and events. Column widths and row
 // heights are set one by one with SetColWidths and SetRowHeights. A new grid is 320 × 120.
 //
+// Owner-drawn cells: DefaultDrawing (True) draws each cell as the grid does; then, when OnDrawCell
+// (ACol, ARow, Rect, State) is set or DefaultDrawing is off, DrawCell runs for the cell, whose
+// default raises OnDrawCell. The handler draws through Canvas(); Rect is the cell's rectangle in
+// the grid's coordinates (CellRect), the drawing is clipped to it, and State holds gdFixed for a
+// fixed cell, gdSelected for a selected one and gdFocused for the current cell of a focused grid.
+// The canvas starts with the grid's font and a brush of the cell's background colour. The corner
+// cell where the first fixed row and column meet is not drawn.
+//
 // TStringGrid adds the cells (Cells and SetCells by column and row; reading a cell outside the
 // grid gives "", writing one is ignored), OnSetEditText (ACol, ARow, Value: the user changed a
 // cell), OnEditButtonClick (the button of an esEllipsis cell was pressed; Col and Row name the
@@ -29,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/Canvas.h"
 #include "toolkit/Control.h"
 #include "toolkit/Menus.h"
 
@@ -38,6 +47,13 @@ class GridModel;
 class GridDelegate;
 
 using SelectCellEvent = Event<int, int, bool&>;
+
+// The state of a cell being drawn (a set; combine with |).
+using GridDrawState = unsigned;
+inline constexpr GridDrawState gdSelected = 1;
+inline constexpr GridDrawState gdFocused = 2;
+inline constexpr GridDrawState gdFixed = 4;
+using DrawCellEvent = Event<int, int, const TRect&, GridDrawState>;
 
 class DrawGrid : public QTableView, public WinControl {
   Q_OBJECT
@@ -77,6 +93,8 @@ class DrawGrid : public QTableView, public WinControl {
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
   Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::SelectCellEvent OnSelectCell MEMBER FOnSelectCell)
+  Q_PROPERTY(bool DefaultDrawing READ DefaultDrawing WRITE SetDefaultDrawing)
+  Q_PROPERTY(toolkit::DrawCellEvent OnDrawCell MEMBER FOnDrawCell)
 
  public:
   explicit DrawGrid(Component* owner);
@@ -119,6 +137,14 @@ class DrawGrid : public QTableView, public WinControl {
   // The cell under a point of the control; false (and -1, -1) when there is none.
   bool MouseToCell(int x, int y, int& col, int& row) const;
   bool IsFixedCell(int col, int row) const { return col < fixed_cols_ || row < fixed_rows_; }
+  // Where a cell is shown, in the grid's coordinates; empty for a cell out of sight or outside
+  // the grid.
+  TRect CellRect(int col, int row) const;
+
+  bool DefaultDrawing() const { return default_drawing_; }
+  void SetDefaultDrawing(bool defaultDrawing);
+  // The canvas of the cells (drawing reaches the screen only while DrawCell runs).
+  toolkit::Canvas* Canvas() const;
 
   // Tab stays in the grid with goTabs (moving between cells).
   bool WantsKey(Word key, ShiftState shift) const override;
@@ -130,6 +156,8 @@ class DrawGrid : public QTableView, public WinControl {
   virtual void UserSetCell(int col, int row, const QString& text);
   // OnSelectCell: whether the current cell may move there.
   virtual bool SelectCell(int col, int row);
+  // Draws a cell over (or instead of) the default drawing; the default raises OnDrawCell.
+  virtual void DrawCell(int col, int row, const TRect& rect, GridDrawState state);
   // The model's contents changed: a cell, or everything.
   void CellChanged(int col, int row);
   void StructureChanged();
@@ -143,10 +171,17 @@ class DrawGrid : public QTableView, public WinControl {
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
   SelectCellEvent FOnSelectCell;
+  DrawCellEvent FOnDrawCell;
 
  private:
   friend class GridModel;
   friend class GridDelegate;
+  friend class GridHeader;
+  // Whether cells go through DrawCell, and the drawing of one cell given in the coordinates of
+  // `surface` (the viewport or a header).
+  bool OwnerDrawsCells() const { return default_drawing_ == false || !FOnDrawCell.IsEmpty(); }
+  void PaintCell(QPainter& painter, QWidget* surface, const QRect& cell, int col, int row,
+                 GridDrawState state);
   void ApplyOptions();
   void ApplySizes();
   void ShowCurrent();
@@ -169,6 +204,8 @@ class DrawGrid : public QTableView, public WinControl {
       TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
   TColor fixed_color_ = clBtnFace;
   QPointer<toolkit::PopupMenu> popup_menu_;
+  mutable std::unique_ptr<toolkit::Canvas> canvas_;
+  bool default_drawing_ = true;
   bool syncing_ = false;
   // Set while the control is being destroyed: its inner widgets go first and report nothing.
   bool dying_ = false;
