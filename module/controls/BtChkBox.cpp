@@ -1,13 +1,5 @@
 #include "controls/BtChkBox.h"
 
-#include <QEvent>
-#include <QFocusEvent>
-#include <QFontMetrics>
-#include <QKeySequence>
-#include <QPainter>
-#include <QShortcutEvent>
-#include <QStyle>
-#include <QStyleOption>
 #include <algorithm>
 
 #include "controls/ModuleRes.h"
@@ -32,8 +24,7 @@ constexpr TBitCheckBox::TCheckBoxState kStates[] = {CheckBox::cbUnchecked, Check
 
 }  // namespace
 
-TBitCheckBox::TBitCheckBox(toolkit::Component* owner)
-    : QWidget(nullptr), toolkit::WinControl(this, owner) {
+TBitCheckBox::TBitCheckBox(toolkit::Component* owner) : toolkit::CustomControl(owner) {
   SetTabStop(true);
   SetBounds(0, 0, 97, 17);
   for (TCheckBoxState state : kStates) {
@@ -50,7 +41,7 @@ TBitCheckBox::~TBitCheckBox() {
 void TBitCheckBox::SetState(TCheckBoxState state) {
   if (state == state_) return;
   state_ = state;
-  update();
+  Invalidate();
 }
 
 void TBitCheckBox::SetChecked(bool checked) {
@@ -59,12 +50,12 @@ void TBitCheckBox::SetChecked(bool checked) {
 
 void TBitCheckBox::SetAlignment(TAlignment alignment) {
   alignment_ = alignment == taLeftJustify ? taLeftJustify : taRightJustify;
-  update();
+  Invalidate();
 }
 
 void TBitCheckBox::SetCtl3D(bool ctl3d) {
   ctl3d_ = ctl3d;
-  update();
+  Invalidate();
 }
 
 void TBitCheckBox::SetGlyph(TCheckBoxState state, toolkit::Bitmap* glyph) {
@@ -85,12 +76,12 @@ void TBitCheckBox::GlyphChanged(TCheckBoxState state) {
   if (!picture.IsEmpty() && picture.Width() % picture.Height() == 0) {
     SetNumGlyphs(state, picture.Width() / picture.Height());
   }
-  update();
+  Invalidate();
 }
 
 void TBitCheckBox::SetNumGlyphs(TCheckBoxState state, int count) {
   num_glyphs_[state] = std::clamp(count, 1, 2);
-  update();
+  Invalidate();
 }
 
 void TBitCheckBox::SetPopupMenu(toolkit::PopupMenu* menu) {
@@ -118,125 +109,76 @@ void TBitCheckBox::Click() {
   if (CanFocus()) SetFocus();
 }
 
-void TBitCheckBox::SetEnabled(bool enabled) {
-  toolkit::WinControl::SetEnabled(enabled);
-  update();
-}
-
 void TBitCheckBox::KeyPress(char& key) {
   toolkit::WinControl::KeyPress(key);
   if (key == ' ') Click();
 }
 
-void TBitCheckBox::TextChanged() {
-  if (shortcut_id_ != 0) releaseShortcut(shortcut_id_);
-  shortcut_id_ = 0;
-  const QKeySequence mnemonic = QKeySequence::mnemonic(ToScreen(Caption()));
-  if (!mnemonic.isEmpty()) shortcut_id_ = grabShortcut(mnemonic);
-  update();
-}
-
-void TBitCheckBox::FontChanged() {
-  toolkit::WinControl::FontChanged();
-  update();
-}
-
-void TBitCheckBox::Accelerator() {
-  if (!Enabled() || !CanFocus()) return;
-  SetFocus();
-  if (Focused()) Toggle();
-}
-
-bool TBitCheckBox::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::Shortcut:
-      if (static_cast<QShortcutEvent*>(event)->shortcutId() == shortcut_id_) {
-        Dispatch([this] { Accelerator(); });
-        return true;
-      }
-      break;
-    case QEvent::PaletteChange:
-    case QEvent::StyleChange:
-    case QEvent::EnabledChange:
-      update();
-      break;
-    default:
-      break;
+void TBitCheckBox::WndProc(toolkit::Message& message) {
+  if (message.Msg == toolkit::CM_DIALOGCHAR) {
+    // The accelerator focuses and toggles without OnClick.
+    if (Enabled() && CanFocus()) {
+      SetFocus();
+      if (Focused()) Toggle();
+    }
+    message.Result = 1;
+    return;
   }
-  return QWidget::event(event);
+  toolkit::CustomControl::WndProc(message);
 }
 
-void TBitCheckBox::focusInEvent(QFocusEvent* event) {
-  QWidget::focusInEvent(event);
-  update();
-}
-
-void TBitCheckBox::focusOutEvent(QFocusEvent* event) {
-  QWidget::focusOutEvent(event);
-  update();
-}
-
-QRect TBitCheckBox::CaptionRect() const {
+toolkit::TRect TBitCheckBox::CaptionRect() const {
   const toolkit::Picture& picture = glyphs_[state_]->GetPicture();
   const int w = picture.Width() / num_glyphs_[state_];
-  const QFontMetrics metrics(font());
-  const int textHeight = metrics.height();
+  const int textHeight = TextHeight("");
   int textWidth = TextWidth(Caption());
   if (Caption().find('&') != std::string::npos) textWidth -= TextWidth("&");
   const int left = alignment_ == taRightJustify ? w + 4 : 1;
   const int top = (ClientHeight() - textHeight) / 2 - 2;
-  // Right and bottom are exclusive edges, as the desktop's rectangles have them.
-  const QRect area(QPoint(left, top), QPoint(left + textWidth - 1, top + textHeight + 3 - 1));
-  return area.intersected(QRect(0, 0, ClientWidth(), ClientHeight()));
+  return toolkit::Rect(left, top, left + textWidth, top + textHeight + 3)
+      .Intersect(toolkit::Bounds(0, 0, ClientWidth(), ClientHeight()));
 }
 
-QPoint TBitCheckBox::ImagePosition() const {
+toolkit::TPoint TBitCheckBox::ImagePosition() const {
   const toolkit::Picture& picture = glyphs_[state_]->GetPicture();
   const int w = picture.Width() / num_glyphs_[state_];
   const int left = alignment_ == taRightJustify ? 0 : ClientWidth() - w;
-  return QPoint(left, (ClientHeight() - picture.Height()) / 2);
+  return toolkit::Point(left, (ClientHeight() - picture.Height()) / 2);
 }
 
 int TBitCheckBox::ImageIndex() const {
   return !Enabled() && num_glyphs_[state_] == 2 ? 1 : 0;
 }
 
-void TBitCheckBox::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), toolkit::ToQColor(Color()));
+void TBitCheckBox::Paint(toolkit::Canvas& canvas) {
+  const toolkit::TRect client = toolkit::Bounds(0, 0, ClientWidth(), ClientHeight());
+  canvas.Brush()->SetColor(Color());
+  canvas.FillRect(client);
 
-  const QRect caption = CaptionRect();
-  const QString text = ToScreen(Caption());
-  const int flags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic;
-  painter.setFont(font());
+  const toolkit::TRect caption = CaptionRect();
+  const toolkit::TTextFormat format =
+      toolkit::tfLeft | toolkit::tfVerticalCenter | toolkit::tfSingleLine;
+  canvas.Brush()->SetStyle(toolkit::bsClear);
   if (Enabled()) {
-    const QColor color = toolkit::ToQColor(Font()->Color());
-    painter.setPen(color.isValid() ? color : palette().color(QPalette::WindowText));
-    painter.drawText(caption, flags, text);
+    canvas.TextRect(caption, Caption(), format);
   } else {
     if (ctl3d_) {
-      painter.setPen(toolkit::ToQColor(toolkit::clBtnHighlight));
-      painter.drawText(caption.translated(1, 1), flags, text);
+      canvas.Font()->SetColor(toolkit::clBtnHighlight);
+      canvas.TextRect(caption.Offset(1, 1), Caption(), format);
     }
-    painter.setPen(toolkit::ToQColor(toolkit::clGrayText));
-    painter.drawText(caption, flags, text);
+    canvas.Font()->SetColor(toolkit::clGrayText);
+    canvas.TextRect(caption, Caption(), format);
   }
-  if (hasFocus()) {
-    const QRect around =
-        caption.adjusted(-1, -1, 1, 1).intersected(QRect(0, 0, ClientWidth(), ClientHeight()));
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.rect = around;
-    option.backgroundColor = toolkit::ToQColor(Color());
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  if (Focused()) {
+    canvas.Brush()->SetColor(Color());
+    canvas.DrawFocusRect(caption.Inflated(1, 1).Intersect(client));
   }
 
   const toolkit::Picture& picture = glyphs_[state_]->GetPicture();
   if (!picture.IsEmpty()) {
     const int w = picture.Width() / num_glyphs_[state_];
-    const toolkit::Picture image = picture.Copy(ImageIndex() * w, 0, w, picture.Height());
-    const QPoint at = ImagePosition();
-    image.Draw(painter, at.x(), at.y());
+    const toolkit::TPoint at = ImagePosition();
+    canvas.Draw(at.X, at.Y, picture.Copy(ImageIndex() * w, 0, w, picture.Height()));
   }
 }
 

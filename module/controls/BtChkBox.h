@@ -21,15 +21,14 @@
 #pragma once
 
 #include <QPointer>
-#include <QWidget>
 #include <memory>
 
 #include "toolkit/Bitmap.h"
 #include "toolkit/CheckBox.h"
-#include "toolkit/Control.h"
+#include "toolkit/CustomControl.h"
 #include "toolkit/Menus.h"
 
-class TBitCheckBox : public QWidget, public toolkit::WinControl {
+class TBitCheckBox : public toolkit::CustomControl {
   Q_OBJECT
   Q_PROPERTY(std::string Caption READ Caption WRITE SetCaption)
   Q_PROPERTY(toolkit::CheckBox::TCheckBoxState State READ State WRITE SetState)
@@ -102,28 +101,22 @@ class TBitCheckBox : public QWidget, public toolkit::WinControl {
   void Toggle();
   // A click as the user makes it: Toggle, OnClick, then the focus when the box can take it.
   void Click() override;
-  void SetEnabled(bool enabled) override;
+  // The caption's accelerator (CM_DIALOGCHAR).
+  void WndProc(toolkit::Message& message) override;
 
   // The caption area of the current drawing (client coordinates), for the focus rectangle and
   // for tests of the layout.
-  QRect CaptionRect() const;
+  toolkit::TRect CaptionRect() const;
   // Where the state's image goes and which image of the picture is drawn (0 or 1).
-  QPoint ImagePosition() const;
+  toolkit::TPoint ImagePosition() const;
   int ImageIndex() const;
 
  protected:
   void KeyPress(char& key) override;
-  void TextChanged() override;
-  void FontChanged() override;
-  void ColorChanged() override { update(); }
-  bool event(QEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
-  void focusInEvent(QFocusEvent* event) override;
-  void focusOutEvent(QFocusEvent* event) override;
+  void Paint(toolkit::Canvas& canvas) override;
 
  private:
   void GlyphChanged(TCheckBoxState state);
-  void Accelerator();
 
   TCheckBoxState state_ = toolkit::CheckBox::cbUnchecked;
   bool allow_grayed_ = false;
@@ -131,8 +124,6 @@ class TBitCheckBox : public QWidget, public toolkit::WinControl {
   bool ctl3d_ = true;
   std::unique_ptr<toolkit::Bitmap> glyphs_[3];
   int num_glyphs_[3] = {1, 1, 1};
-  bool restoring_default_ = false;
-  int shortcut_id_ = 0;
   QPointer<toolkit::PopupMenu> popup_menu_;
 };
 

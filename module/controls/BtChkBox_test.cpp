@@ -14,6 +14,14 @@ namespace {
 using toolkit::CheckBox;
 using toolkit::Picture;
 
+// The box's rectangles and points as Qt's, to compare with the expectations below.
+QRect Q(const toolkit::TRect& r) {
+  return QRect(r.Left, r.Top, r.Width(), r.Height());
+}
+QPoint Q(const toolkit::TPoint& p) {
+  return QPoint(p.X, p.Y);
+}
+
 // A window with one bitmap check box whose OnClick handler counts.
 class BoxWindow : public toolkit::Form {
   Q_OBJECT
@@ -168,16 +176,16 @@ TEST_F(BitCheckBoxTest, CaptionAndPictureFollowTheAlignment) {
   const int textHeight = QFontMetrics(box->font()).height();
   const int top = (17 - textHeight) / 2 - 2;
   // Picture 19 × 14 at the left, caption from 19 + 4.
-  EXPECT_EQ(box->ImagePosition(), QPoint(0, (17 - 14) / 2));
+  EXPECT_EQ(Q(box->ImagePosition()), QPoint(0, (17 - 14) / 2));
   QRect expected(QPoint(23, top), QPoint(23 + textWidth - 1, top + textHeight + 2));
-  EXPECT_EQ(box->CaptionRect(), expected.intersected(QRect(0, 0, 120, 17)));
+  EXPECT_EQ(Q(box->CaptionRect()), expected.intersected(QRect(0, 0, 120, 17)));
   box->SetAlignment(toolkit::Control::taLeftJustify);
-  EXPECT_EQ(box->ImagePosition(), QPoint(120 - 19, 1));
+  EXPECT_EQ(Q(box->ImagePosition()), QPoint(120 - 19, 1));
   expected = QRect(QPoint(1, top), QPoint(1 + textWidth - 1, top + textHeight + 2));
-  EXPECT_EQ(box->CaptionRect(), expected.intersected(QRect(0, 0, 120, 17)));
+  EXPECT_EQ(Q(box->CaptionRect()), expected.intersected(QRect(0, 0, 120, 17)));
   // An accelerator mark takes no room.
   box->SetCaption("&Log");
-  EXPECT_EQ(box->CaptionRect().width(), textWidth);
+  EXPECT_EQ(box->CaptionRect().Width(), textWidth);
 }
 
 TEST_F(BitCheckBoxTest, SelectionPanelChoiceBoxIsTheSameControl) {

@@ -1,66 +1,34 @@
 #include "controls/ExtPage.h"
 
-#include <QEvent>
-#include <QTabBar>
-
 TExtPageControl::TExtPageControl(toolkit::Component* owner) : toolkit::PageControl(owner) {
-  QtTabBar()->installEventFilter(this);
+  SetOwnerDraw(true);
 }
 
-bool TExtPageControl::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == QtTabBar() && event->type() == QEvent::Paint) {
-    Dispatch([this] { PaintTabs(); });
-    return true;
-  }
-  return toolkit::PageControl::eventFilter(watched, event);
-}
-
-void TExtPageControl::PaintTabs() {
-  QTabBar* tabs = QtTabBar();
-  QPainter painter(tabs);
-  painter.setFont(font());
-  for (int i = 0; i < tabs->count(); ++i) {
-    if (!tabs->isTabVisible(i)) continue;
-    DrawTab(painter, i, tabs->tabRect(i), i == tabs->currentIndex());
-  }
-}
-
-void TExtPageControl::DrawTab(QPainter& painter, int tabIndex, const QRect& rect, bool active) {
+void TExtPageControl::DrawTab(int tabIndex, const toolkit::TRect& rect, bool active) {
   if (!FOnDrawTab.IsEmpty()) {
-    canvas_ = &painter;
-    try {
-      FOnDrawTab(this, tabIndex, rect, active);
-    } catch (...) {
-      canvas_ = nullptr;
-      throw;
-    }
-    canvas_ = nullptr;
+    toolkit::PageControl::DrawTab(tabIndex, rect, active);
     return;
   }
-  QRect r = rect;
-  QFont font = painter.font();
-  QColor text;
-  QColor back;
+  toolkit::Canvas& canvas = *Canvas();
+  toolkit::TRect r = rect;
+  toolkit::Font::TFontStyles style = canvas.Font()->Style();
   if (active) {
-    r.adjust(2, 2, -2, -2);
-    text = toolkit::ToQColor(toolkit::clCaptionText);
-    back = toolkit::ToQColor(toolkit::clActiveCaption);
-    font.setBold(true);
+    r = r.Inflated(-2, -2);
+    canvas.Font()->SetColor(toolkit::clCaptionText);
+    canvas.Brush()->SetColor(toolkit::clActiveCaption);
   } else {
-    text = toolkit::ToQColor(toolkit::clInactiveCaptionText);
-    back = toolkit::ToQColor(toolkit::clInactiveCaption);
-    font.setBold(false);
+    canvas.Font()->SetColor(toolkit::clInactiveCaptionText);
+    canvas.Brush()->SetColor(toolkit::clInactiveCaption);
   }
-  painter.fillRect(r, back);
-  if (!active) r.setTop(r.top() + 2);
+  style.setFlag(toolkit::Font::fsBold, active);
+  canvas.Font()->SetStyle(style);
+  canvas.FillRect(r);
+  if (!active) r.Top += 2;
   toolkit::TabSheet* page = PageOfTab(tabIndex);
   if (!page) return;
-  painter.save();
-  painter.setFont(font);
-  painter.setPen(text);
-  painter.drawText(r, Qt::AlignCenter | Qt::TextSingleLine | Qt::TextShowMnemonic,
-                   page->ToScreen(page->Caption()));
-  painter.restore();
+  canvas.Brush()->SetStyle(toolkit::bsClear);
+  canvas.TextRect(r, page->Caption(),
+                  toolkit::tfCenter | toolkit::tfVerticalCenter | toolkit::tfSingleLine);
 }
 
 TOOLKIT_REGISTER_CLASS(TExtPageControl, "TExtPageControl");

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QTabBar>
 #include <QTest>
 
 #include "controls/ExtPage.h"
@@ -42,7 +41,7 @@ class ControlsWindow : public toolkit::Form {
   void KeyPressed(toolkit::Component* sender, char& key) {
     log.push_back(std::string("key ") + key + " " + sender->Name());
   }
-  void DrawTab(toolkit::Component*, int tab, const QRect&, bool active) {
+  void DrawTab(toolkit::Component*, int tab, const toolkit::TRect&, bool active) {
     log.push_back("tab " + std::to_string(tab) + (active ? " active" : ""));
   }
   void Activate() {
@@ -358,11 +357,11 @@ TEST_F(OtherControlsTest, PageControlDrawsItsTabsOrLetsTheHandlerDrawThem) {
   EXPECT_EQ(window->log, (std::vector<std::string>{"tab 0 active", "tab 1"}));
   EXPECT_NE(plain, drawn);
   // The built-in drawing fills the active tab with the active caption colour.
-  const QRect tab0 = pages->QtTabBar()->tabRect(0).translated(pages->QtTabBar()->pos());
-  EXPECT_EQ(QColor(plain.pixel(tab0.left() + 3, tab0.top() + 3)),
+  const toolkit::TRect tab0 = pages->TabRect(0);
+  EXPECT_EQ(QColor(plain.pixel(tab0.Left + 3, tab0.Top + 3)),
             toolkit::ToQColor(toolkit::clActiveCaption));
-  const QRect tab1 = pages->QtTabBar()->tabRect(1).translated(pages->QtTabBar()->pos());
-  EXPECT_EQ(QColor(plain.pixel(tab1.left() + 1, tab1.top() + 1)),
+  const toolkit::TRect tab1 = pages->TabRect(1);
+  EXPECT_EQ(QColor(plain.pixel(tab1.Left + 1, tab1.Top + 1)),
             toolkit::ToQColor(toolkit::clInactiveCaption));
 }
 

@@ -1,45 +1,27 @@
 #include "controls/QrRadioButton.h"
 
-#include <QEvent>
-#include <QPainter>
-#include <QStyle>
-#include <QStyleOptionButton>
+#include "toolkit/CustomControl.h"
 
-TQrRadioButton::TQrRadioButton(toolkit::Component* owner)
-    : QRadioButton(nullptr), toolkit::WinControl(this, owner) {
-  setAutoExclusive(false);
-  SetTabStop(false);
-  SetBounds(0, 0, 113, 17);
-  SetClickOnMouseUp(false);
-  QObject::connect(this, &QAbstractButton::clicked, this,
-                   [this] { Dispatch([this] { SetChecked(true); }); });
-}
-
-void TQrRadioButton::SetChecked(bool checked) {
-  if (checked == checked_) return;
-  checked_ = checked;
-  setChecked(checked);
-  SetTabStop(checked);
-  if (!checked) return;
-  if (toolkit::WinControl* parent = Parent()) {
-    for (toolkit::Control* sibling : parent->ControlList()) {
-      auto* other = dynamic_cast<TQrRadioButton*>(sibling);
-      if (other && other != this) other->SetChecked(false);
-    }
-  }
-  Changed();
-  if (!clicks_disabled_ && !IsLoading()) Click();
-}
+TQrRadioButton::TQrRadioButton(toolkit::Component* owner) : toolkit::RadioButton(owner) {}
 
 void TQrRadioButton::SetAlignment(TAlignment alignment) {
-  alignment_ = alignment == taLeftJustify ? taLeftJustify : taRightJustify;
-  setLayoutDirection(alignment_ == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
-  update();
+  toolkit::RadioButton::SetAlignment(alignment == taLeftJustify ? taLeftJustify : taRightJustify);
+  Invalidate();
 }
 
 void TQrRadioButton::SetEnabled(bool enabled) {
-  toolkit::WinControl::SetEnabled(enabled);
-  update();
+  toolkit::RadioButton::SetEnabled(enabled);
+  Invalidate();
+}
+
+void TQrRadioButton::WndProc(toolkit::Message& message) {
+  if (message.Msg == toolkit::CM_DIALOGCHAR) {
+    // The accelerator only gives the focus; the button is checked by a click.
+    if (CanFocus()) SetFocus();
+    message.Result = 1;
+    return;
+  }
+  toolkit::RadioButton::WndProc(message);
 }
 
 int TQrRadioButton::CaptionOffset(int points) {
@@ -56,49 +38,27 @@ int TQrRadioButton::CaptionOffset(int points) {
   return 44;
 }
 
-void TQrRadioButton::TextChanged() {
-  // Qt keeps the text for its size hint and the accelerator; the drawing is the button's own.
-  setText(ToScreen(Caption()));
-  update();
-}
-
 void TQrRadioButton::FontChanged() {
-  toolkit::WinControl::FontChanged();
-  update();
+  toolkit::RadioButton::FontChanged();
+  Invalidate();
 }
 
-bool TQrRadioButton::event(QEvent* event) {
-  if (event->type() == QEvent::Shortcut) {
-    Dispatch([this] {
-      if (CanFocus()) SetFocus();
-    });
-    return true;
-  }
-  return QRadioButton::event(event);
-}
-
-void TQrRadioButton::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  QStyleOptionButton option;
-  initStyleOption(&option);
-  option.text.clear();
-  style()->drawControl(QStyle::CE_RadioButton, &option, &painter, this);
-
+void TQrRadioButton::Paint(toolkit::Canvas& canvas) {
+  DrawButton(canvas, false);
   const int d = CaptionOffset(Font()->Size());
   const int w = ClientWidth();
   const int h = ClientHeight();
-  const bool mirrored = alignment_ == taLeftJustify;
-  const QRect band = mirrored ? QRect(QPoint(-4, -4), QPoint(w - d + 4 - 1, h + 4 - 1))
-                              : QRect(QPoint(d - 4, -4), QPoint(w + 4 - 1, h + 4 - 1));
-  painter.fillRect(band, toolkit::ToQColor(Color()));
-  const QRect textArea = mirrored ? QRect(0, 0, w - d, h) : QRect(d, 0, w - d, h);
-  const QColor color = toolkit::ToQColor(Font()->Color());
-  painter.setPen(color.isValid() ? color : palette().color(QPalette::Active, QPalette::WindowText));
-  painter.setFont(font());
-  painter.drawText(textArea,
-                   (mirrored ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter |
-                       Qt::TextSingleLine | Qt::TextShowMnemonic,
-                   text());
+  const bool mirrored = Alignment() == taLeftJustify;
+  const toolkit::TRect band =
+      mirrored ? toolkit::Rect(-4, -4, w - d + 4, h + 4) : toolkit::Rect(d - 4, -4, w + 4, h + 4);
+  canvas.Brush()->SetColor(Color());
+  canvas.FillRect(band);
+  const toolkit::TRect text =
+      mirrored ? toolkit::Bounds(0, 0, w - d, h) : toolkit::Bounds(d, 0, w - d, h);
+  canvas.Brush()->SetStyle(toolkit::bsClear);
+  canvas.TextRect(text, Caption(),
+                  (mirrored ? toolkit::tfRight : toolkit::tfLeft) | toolkit::tfVerticalCenter |
+                      toolkit::tfSingleLine);
 }
 
 TOOLKIT_REGISTER_CLASS(TQrRadioButton, "TQrRadioButton");
