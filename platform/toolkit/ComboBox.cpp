@@ -75,13 +75,7 @@ void ComboBox::Loaded() {
   if (rebuild_pending_) Rebuild();
 }
 
-ComboBox::~ComboBox() {
-  // The inner widgets report their events to this control; they go while it is still whole.
-  dying_ = true;
-  delete combo_;
-  delete edit_;
-  delete list_;
-}
+ComboBox::~ComboBox() = default;
 
 void ComboBox::SetStyle(TComboBoxStyle style) {
   if (style == style_) return;
@@ -220,11 +214,6 @@ void ComboBox::SetMaxLength(int length) {
   if (QLineEdit* line = combo_ ? combo_->lineEdit() : nullptr) line->setMaxLength(limit);
 }
 
-void ComboBox::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
-}
-
 bool ComboBox::DroppedDown() const {
   return combo_ && combo_->view() && combo_->view()->isVisible();
 }
@@ -322,7 +311,6 @@ void ComboBox::PaintBase(QWidget* widget) {
 }
 
 bool ComboBox::FilterEvent(QObject* watched, QEvent* event) {
-  if (dying_) return false;
   // Moving between the inner widgets (the edit and the list of csSimple) stays in the control.
   if (event->type() == QEvent::FocusOut && QApplication::focusWidget() &&
       isAncestorOf(QApplication::focusWidget())) {

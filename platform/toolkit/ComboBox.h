@@ -6,7 +6,7 @@
 // csDropDownList), Items (the texts), ItemIndex (the chosen item, -1 for none; an index outside
 // the items gives -1), Text (the edit's text; for the list styles the chosen item's text, and
 // setting it chooses the item of that text), Sorted (False: the items keep their order),
-// DropDownCount (8), MaxLength (0), Color (clWindow), ImeName, PopupMenu, ItemHeight (16), and the
+// DropDownCount (8), MaxLength (0), Color (clWindow), ImeName, ItemHeight (16), and the
 // events OnChange (the user typed, or chose an item when OnSelect is not set), OnSelect (the user
 // chose an item), OnClick (the user chose an item, before OnSelect), OnDropDown and OnCloseUp, plus
 // the common windowed-control properties and events. Setting ItemIndex, Text or Items raises no
@@ -50,7 +50,6 @@ class ComboBox : public QWidget, public WinControl {
   Q_PROPERTY(int ItemHeight READ ItemHeight WRITE SetItemHeight)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
   Q_PROPERTY(std::string ImeName READ ImeName WRITE SetImeName)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::NotifyEvent OnChange MEMBER FOnChange)
   Q_PROPERTY(toolkit::NotifyEvent OnSelect MEMBER FOnSelect)
   Q_PROPERTY(toolkit::NotifyEvent OnDropDown MEMBER FOnDropDown)
@@ -79,8 +78,6 @@ class ComboBox : public QWidget, public WinControl {
   void SetItemHeight(int height) { item_height_ = std::max(1, height); }
   const std::string& ImeName() const { return ime_name_; }
   void SetImeName(std::string name) { ime_name_ = std::move(name); }
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // Opens or closes the drop-down list (no effect for csSimple).
   bool DroppedDown() const;
@@ -134,7 +131,6 @@ class ComboBox : public QWidget, public WinControl {
   int max_length_ = 0;
   int item_height_ = 16;
   std::string ime_name_;
-  QPointer<toolkit::PopupMenu> popup_menu_;
   QComboBox* combo_ = nullptr;
   QLineEdit* edit_ = nullptr;
   QListWidget* list_ = nullptr;
@@ -142,8 +138,6 @@ class ComboBox : public QWidget, public WinControl {
   // A style change met while loading, to be shown by Loaded.
   bool rebuild_pending_ = false;
   bool sorting_ = false;
-  // Set while the control is being destroyed: its inner widgets go first and report nothing.
-  bool dying_ = false;
 };
 
 }  // namespace toolkit

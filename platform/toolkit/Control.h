@@ -11,8 +11,8 @@
 //   };
 //
 // The mixins publish what every control has (their Q_GADGET properties): Name, Tag, Left, Top,
-// Width, Height, Enabled, Visible, Hint, ShowHint, Cursor, Align, Font, ParentFont and the
-// click, double-click and mouse events; WinControl adds TabOrder, TabStop and the enter, exit
+// Width, Height, Enabled, Visible, Hint, ShowHint, Cursor, Align, Font, ParentFont, PopupMenu and
+// the click, double-click and mouse events; WinControl adds TabOrder, TabStop and the enter, exit
 // and key events. Caption or Text, Color and the other properties are published per class, as
 // the desktop toolkit does, from the storage and accessors the mixin offers.
 //
@@ -25,17 +25,33 @@
 // enter, and containers are entered and left around the controls they hold), keys become
 // `KeyDown`/`KeyPress`/`KeyUp` (the form sees them first when its KeyPreview is set, and a handler
 // that sets the key to 0 consumes it; KeyPress sees the one-byte characters, texts typed through an
-// input method go to the widget directly), mouse buttons become
+// input method go to the widget directly; key codes in toolkit/KeyCodes.h), mouse buttons become
 // `MouseDown`/`MouseUp`/`Click`/`DblClick`. Each of these is virtual, so a derived control adds
 // behaviour by overriding it and calling the base. An exception a handler throws during such a
 // dispatch is shown in an error dialog (toolkit/Dialogs.h); nothing escapes a Qt event handler.
 //
+// A control whose PopupMenu is set shows it when the user asks for the context menu over it: a
+// right click, the menu key or Shift+F10 while it has the focus (after the key handlers, which may
+// consume the key). A control without one leaves the request to its widget's own menu (an edit's
+// standard menu) or to its parent's popup menu.
+//
+// Inner widgets of a composite control (an edit inside a spin edit, a view's viewport) report to
+// it through `FeedEventsFrom`; when the control goes, it unhooks them itself before its widget
+// and they are destroyed, so no event, signal or lookup of theirs reaches a half-destroyed control.
+//
 // Requests: `Perform` hands a message to `WndProc` at once (a sent request); `PostMessage`
 // queues it and `WndProc` runs after the current handler has returned. Every control has a
 // window handle, an integer by which other parts of the process reach it.
+//
+// The mixins' code is split by concern: Control.cpp (construction, parents, bounds, texts, fonts
+// and the event filter that routes Qt's events), ControlKeys.cpp (key translation and the key
+// events), ControlMouse.cpp, ControlFocus.cpp (focus and tab order), ControlAlign.cpp,
+// ControlHandles.cpp (the window-handle table), ControlMessages.cpp (sent and posted messages),
+// ControlCursors.cpp and ControlPopup.cpp (the popup menu).
 #pragma once
 
 #include <QPalette>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -46,15 +62,20 @@
 #include "toolkit/Component.h"
 #include "toolkit/Events.h"
 #include "toolkit/Graphics.h"
+#include "toolkit/KeyCodes.h"
 
 class QWidget;
 class QEvent;
+
+// The PopupMenu property's type, for the meta-object of the mixin.
+Q_MOC_INCLUDE("toolkit/Menus.h")
 
 namespace toolkit {
 
 class Control;
 class WinControl;
 class Form;
+class PopupMenu;
 
 // A window message: sent with `Perform`/`SendMessage`, queued with `PostMessage`.
 struct Message {
@@ -83,40 +104,6 @@ inline constexpr unsigned WM_USER = 0x0400;
 inline constexpr unsigned CM_FOCUSCHANGED = 0xB000 + 7;
 inline constexpr unsigned CM_RELEASE = 0xB000 + 33;
 
-// Virtual key codes of the key events (letters and digits are their upper-case characters).
-inline constexpr Word VK_BACK = 8;
-inline constexpr Word VK_TAB = 9;
-inline constexpr Word VK_RETURN = 13;
-inline constexpr Word VK_SHIFT = 16;
-inline constexpr Word VK_CONTROL = 17;
-inline constexpr Word VK_MENU = 18;
-inline constexpr Word VK_PAUSE = 19;
-inline constexpr Word VK_CAPITAL = 20;
-inline constexpr Word VK_ESCAPE = 27;
-inline constexpr Word VK_SPACE = 32;
-inline constexpr Word VK_PRIOR = 33;
-inline constexpr Word VK_NEXT = 34;
-inline constexpr Word VK_END = 35;
-inline constexpr Word VK_HOME = 36;
-inline constexpr Word VK_LEFT = 37;
-inline constexpr Word VK_UP = 38;
-inline constexpr Word VK_RIGHT = 39;
-inline constexpr Word VK_DOWN = 40;
-inline constexpr Word VK_INSERT = 45;
-inline constexpr Word VK_DELETE = 46;
-inline constexpr Word VK_F1 = 112;
-inline constexpr Word VK_F2 = 113;
-inline constexpr Word VK_F3 = 114;
-inline constexpr Word VK_F4 = 115;
-inline constexpr Word VK_F5 = 116;
-inline constexpr Word VK_F6 = 117;
-inline constexpr Word VK_F7 = 118;
-inline constexpr Word VK_F8 = 119;
-inline constexpr Word VK_F9 = 120;
-inline constexpr Word VK_F10 = 121;
-inline constexpr Word VK_F11 = 122;
-inline constexpr Word VK_F12 = 123;
-
 class Control : public Component {
   Q_GADGET
   Q_PROPERTY(int Left READ Left WRITE SetLeft)
@@ -131,6 +118,7 @@ class Control : public Component {
   Q_PROPERTY(TAlign Align READ Align WRITE SetAlign)
   Q_PROPERTY(toolkit::Font* Font READ Font WRITE SetFont)
   Q_PROPERTY(bool ParentFont READ ParentFont WRITE SetParentFont)
+  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::NotifyEvent OnClick MEMBER FOnClick)
   Q_PROPERTY(toolkit::NotifyEvent OnDblClick MEMBER FOnDblClick)
   Q_PROPERTY(toolkit::MouseEvent OnMouseDown MEMBER FOnMouseDown)
@@ -197,6 +185,11 @@ class Control : public Component {
   bool ParentFont() const { return parent_font_; }
   void SetParentFont(bool parentFont);
 
+  // The menu shown on the user's context-menu request (see the header comment); null for none.
+  // A menu that is destroyed leaves the property null.
+  toolkit::PopupMenu* GetPopupMenu() const;
+  void SetPopupMenu(toolkit::PopupMenu* menu);
+
   // Colour of the control's face (published by the classes that have one).
   TColor Color() const { return color_; }
   void SetColor(TColor color);
@@ -251,8 +244,9 @@ class Control : public Component {
   // first; returning true consumes it. Derived classes rarely need more than the virtual
   // event methods above.
   virtual bool FilterEvent(QObject* watched, QEvent* event);
-  // Inner widgets of a composite control report their focus, key and mouse events as this
-  // control's.
+  // Inner widgets of a composite control report their focus, key, mouse and context-menu events
+  // as this control's (ControlOf answers the control for them). The control unhooks them when
+  // it is destroyed: its destructor needs no guard of its own against their events.
   void FeedEventsFrom(QWidget* inner);
   // Whether a left-button release inside the control counts as a click (true for controls
   // without a click signal of their own; buttons and check boxes click from their signals).
@@ -270,7 +264,13 @@ class Control : public Component {
   friend class WinControl;
   friend class Form;
   friend class ControlEventFilter;
+  // The concerns of FilterEvent, each in its own unit; true when the event was consumed.
+  bool MouseEventArrived(QObject* watched, QEvent* event);  // ControlMouse.cpp
   bool IsFromChildControl(QObject* watched, QEvent* event) const;
+  bool ContextMenuRequested(QObject* watched, QEvent* event);  // ControlPopup.cpp
+  bool MessageArrived(QEvent* event);                          // ControlMessages.cpp
+  // Stops the widget and the inner widgets from reaching this control.
+  void Unhook();
   void ParentFontChanged();
   void RequestAlign();
 
@@ -289,6 +289,8 @@ class Control : public Component {
   bool assigning_parent_font_ = false;
   bool click_on_mouse_up_ = true;
   QObject* filter_ = nullptr;
+  std::vector<QPointer<QWidget>> inner_widgets_;
+  QPointer<QWidget> popup_menu_;
   mutable int handle_ = 0;
 };
 
@@ -357,7 +359,10 @@ class WinControl : public Control {
  private:
   friend class Control;
   friend class Form;
-  bool HandleKey(QObject* watched, QEvent* event);
+  bool FocusEventArrived(QEvent* event);            // ControlFocus.cpp
+  bool HandleKey(QObject* watched, QEvent* event);  // ControlKeys.cpp
+  // Asks the focused widget for its context menu, as a right click on it would.
+  void RequestContextMenu(QObject* watched);  // ControlPopup.cpp
   std::vector<WinControl*> tab_list_;
   bool tab_stop_ = false;
   bool entered_ = false;

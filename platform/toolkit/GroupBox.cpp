@@ -15,11 +15,6 @@ void GroupBox::TextChanged() {
   AlignControls();
 }
 
-void GroupBox::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
-}
-
 TOOLKIT_REGISTER_CLASS(GroupBox, "TGroupBox");
 
 }  // namespace toolkit

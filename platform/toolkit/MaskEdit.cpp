@@ -66,11 +66,6 @@ void MaskEdit::SetMaxLength(int length) {
   if (!mask_.IsMasked()) setMaxLength(max_length_ > 0 ? max_length_ : 32767);
 }
 
-void MaskEdit::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
-}
-
 bool MaskEdit::IsValid() const {
   return FirstInvalidPosition() < 0;
 }

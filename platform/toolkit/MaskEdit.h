@@ -4,7 +4,7 @@
 // Published: EditMask (initially ""), Text (the text as the mask reads it: with or without the
 // literal characters, blanks trimmed as the mask says), EditText (what the edit shows, blank
 // characters and literals included), Color (initially clWindow), MaxLength (bytes, only without a
-// mask), ReadOnly, ImeName, PopupMenu, OnChange (after every change of what the edit shows, typed
+// mask), ReadOnly, ImeName, OnChange (after every change of what the edit shows, typed
 // or set; not while loading), and the common windowed-control properties and events.
 //
 // With a mask the edit overwrites: a typed character goes to the next editable position if the
@@ -33,7 +33,6 @@ class MaskEdit : public QLineEdit, public WinControl {
   Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
   Q_PROPERTY(std::string ImeName READ ImeName WRITE SetImeName)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::NotifyEvent OnChange MEMBER FOnChange)
 
  public:
@@ -64,8 +63,6 @@ class MaskEdit : public QLineEdit, public WinControl {
   void SetReadOnly(bool readOnly) { setReadOnly(readOnly); }
   const std::string& ImeName() const { return ime_name_; }
   void SetImeName(std::string name) { ime_name_ = std::move(name); }
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // Whether every required position of the mask is filled and every character fits (always true
   // without a mask); the first position that breaks the mask, or -1.
@@ -110,7 +107,6 @@ class MaskEdit : public QLineEdit, public WinControl {
   toolkit::EditMask mask_;
   int max_length_ = 0;
   std::string ime_name_;
-  QPointer<toolkit::PopupMenu> popup_menu_;
   bool showing_ = false;
 };
 

@@ -23,17 +23,6 @@ Memo::Memo(Component* owner) : QPlainTextEdit(nullptr), WinControl(this, owner) 
   });
 }
 
-Memo::~Memo() {
-  // The viewport reports its events to this control; it goes while the control is still whole.
-  dying_ = true;
-  setViewport(new QWidget);
-}
-
-bool Memo::FilterEvent(QObject* watched, QEvent* event) {
-  if (dying_) return false;
-  return WinControl::FilterEvent(watched, event);
-}
-
 std::string Memo::Text() const {
   std::string text;
   const auto& lines = lines_->Lines();
@@ -145,11 +134,6 @@ void Memo::ApplyAlignment() {
                       : alignment_ == taCenter     ? Qt::AlignHCenter
                                                    : Qt::AlignLeft);
   document()->setDefaultTextOption(option);
-}
-
-void Memo::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
 }
 
 Memo::CaretPosition Memo::CaretPos() const {

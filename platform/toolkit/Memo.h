@@ -4,7 +4,7 @@
 // (the lines joined by CR LF, no break after the last), WantReturns (True: Enter breaks the line;
 // False: Enter goes to the form, Ctrl+Enter still breaks the line), WantTabs (False), WordWrap
 // (True), ScrollBars (ssNone), Alignment (taLeftJustify), ReadOnly, MaxLength (bytes of Text;
-// 0 = no limit), Color (clWindow), ImeName, PopupMenu, OnChange (after every change of the text,
+// 0 = no limit), Color (clWindow), ImeName, OnChange (after every change of the text,
 // typed or set; not while loading), and the common windowed-control properties and events.
 // A new memo is 185 × 89.
 //
@@ -40,12 +40,10 @@ class Memo : public QPlainTextEdit, public WinControl {
   Q_PROPERTY(int MaxLength READ MaxLength WRITE SetMaxLength)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
   Q_PROPERTY(std::string ImeName READ ImeName WRITE SetImeName)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::NotifyEvent OnChange MEMBER FOnChange)
 
  public:
   explicit Memo(Component* owner);
-  ~Memo() override;
 
   Strings* Lines() const { return lines_.get(); }
   std::string Text() const;
@@ -66,8 +64,6 @@ class Memo : public QPlainTextEdit, public WinControl {
   void SetMaxLength(int length) { max_length_ = std::max(0, length); }
   const std::string& ImeName() const { return ime_name_; }
   void SetImeName(std::string name) { ime_name_ = std::move(name); }
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // Enter is the memo's while WantReturns is set, Tab while WantTabs is.
   bool WantsKey(Word key, ShiftState shift) const override;
@@ -88,7 +84,6 @@ class Memo : public QPlainTextEdit, public WinControl {
   void FontChanged() override;
   void ColorChanged() override;
   void keyPressEvent(QKeyEvent* event) override;
-  bool FilterEvent(QObject* watched, QEvent* event) override;
 
   NotifyEvent FOnChange;
 
@@ -105,11 +100,8 @@ class Memo : public QPlainTextEdit, public WinControl {
   TAlignment alignment_ = taLeftJustify;
   int max_length_ = 0;
   std::string ime_name_;
-  QPointer<toolkit::PopupMenu> popup_menu_;
   bool showing_ = false;
   std::string shown_text_;
-  // Set while the control is being destroyed: its inner widgets go first and report nothing.
-  bool dying_ = false;
 };
 
 }  // namespace toolkit

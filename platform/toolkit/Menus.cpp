@@ -1,6 +1,5 @@
 #include "toolkit/Menus.h"
 
-#include <QAbstractScrollArea>
 #include <QAction>
 #include <QActionGroup>
 #include <QEvent>
@@ -15,87 +14,18 @@
 namespace toolkit {
 namespace {
 
-// The desktop toolkit's short-cut value: a virtual key with 0x2000 Shift, 0x4000 Ctrl and
-// 0x8000 Alt.
+// The desktop toolkit's short-cut value: a virtual key (toolkit/KeyCodes.h) with 0x2000 Shift,
+// 0x4000 Ctrl and 0x8000 Alt.
 QKeySequence ShortCutSequence(int shortCut) {
   if (shortCut == 0) return {};
-  const int vk = shortCut & 0xFF;
-  int key = 0;
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) {
-    key = vk;
-  } else if (vk >= VK_F1 && vk <= VK_F12) {
-    key = Qt::Key_F1 + (vk - VK_F1);
-  } else {
-    switch (vk) {
-      case VK_RETURN:
-        key = Qt::Key_Return;
-        break;
-      case VK_ESCAPE:
-        key = Qt::Key_Escape;
-        break;
-      case VK_DELETE:
-        key = Qt::Key_Delete;
-        break;
-      case VK_INSERT:
-        key = Qt::Key_Insert;
-        break;
-      case VK_BACK:
-        key = Qt::Key_Backspace;
-        break;
-      case VK_TAB:
-        key = Qt::Key_Tab;
-        break;
-      case VK_SPACE:
-        key = Qt::Key_Space;
-        break;
-      case VK_HOME:
-        key = Qt::Key_Home;
-        break;
-      case VK_END:
-        key = Qt::Key_End;
-        break;
-      case VK_PRIOR:
-        key = Qt::Key_PageUp;
-        break;
-      case VK_NEXT:
-        key = Qt::Key_PageDown;
-        break;
-      case VK_LEFT:
-        key = Qt::Key_Left;
-        break;
-      case VK_RIGHT:
-        key = Qt::Key_Right;
-        break;
-      case VK_UP:
-        key = Qt::Key_Up;
-        break;
-      case VK_DOWN:
-        key = Qt::Key_Down;
-        break;
-      default:
-        return {};
-    }
-  }
+  const int key = QtKeyOf(static_cast<Word>(shortCut & 0xFF));
+  if (key == 0) return {};
   int modifiers = 0;
   if (shortCut & 0x2000) modifiers |= Qt::ShiftModifier;
   if (shortCut & 0x4000) modifiers |= Qt::ControlModifier;
   if (shortCut & 0x8000) modifiers |= Qt::AltModifier;
   return QKeySequence(key | modifiers);
 }
-
-const char kPopupLinkName[] = "qzlb27PopupMenuLink";
-
-// Ties a control's context-menu request to its popup menu.
-class PopupMenuLink : public QObject {
- public:
-  PopupMenuLink(QWidget* widget, PopupMenu* menu) : QObject(widget), menu_(menu) {
-    setObjectName(kPopupLinkName);
-  }
-  PopupMenu* Menu() const { return static_cast<PopupMenu*>(menu_.data()); }
-
- private:
-  QPointer<QWidget> menu_;
-};
 
 // Keeps a main menu's bar across the top of its form.
 class MenuBarPlacer : public QObject {
@@ -311,7 +241,8 @@ void MenuItem::Rebuild() {
 
 void MenuItem::Refresh() {
   action_->setSeparator(IsSeparator());
-  action_->setText(ToScreen(Caption()));
+  // A separator shows its line alone, not its "-".
+  action_->setText(IsSeparator() ? QString() : ToScreen(Caption()));
   action_->setCheckable(checked_ || auto_check_ || radio_item_);
   action_->setChecked(checked_);
   action_->setEnabled(Enabled());
@@ -432,32 +363,7 @@ void MainMenu::ItemsChanged() {
 // ---------------------------------------------------------------------------------------------
 
 void AttachPopupMenu(Control* control, PopupMenu* menu) {
-  if (!control) return;
-  QWidget* widget = control->Widget();
-  delete widget->findChild<QObject*>(kPopupLinkName, Qt::FindDirectChildrenOnly);
-  if (!menu) {
-    widget->setContextMenuPolicy(Qt::DefaultContextMenu);
-    return;
-  }
-  widget->setContextMenuPolicy(Qt::CustomContextMenu);
-  auto* link = new PopupMenuLink(widget, menu);
-  QObject::connect(widget, &QWidget::customContextMenuRequested, link,
-                   [link, widget](const QPoint& pos) {
-                     PopupMenu* popup = link->Menu();
-                     if (!popup || !popup->AutoPopup()) return;
-                     // A scroll area reports positions in its viewport.
-                     QWidget* origin = widget;
-                     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget)) {
-                       origin = area->viewport();
-                     }
-                     const QPoint global = origin->mapToGlobal(pos);
-                     try {
-                       popup->SetPopupComponent(ControlOf(widget));
-                       popup->Popup(global.x(), global.y());
-                     } catch (const std::exception& e) {
-                       HandleException(e);
-                     }
-                   });
+  if (control) control->SetPopupMenu(menu);
 }
 
 TOOLKIT_REGISTER_CLASS(MenuItem, "TMenuItem");

@@ -19,8 +19,8 @@
 // (-1; an image of the menu's Images), ShortCut (0), Enabled, Visible, Hint, Tag, Count and
 // MenuIndex (its position among its siblings), and OnClick. TPopupMenu publishes Images,
 // AutoPopup (True) and OnPopup (before it shows); a control whose PopupMenu property names it
-// shows it on a right click. TMainMenu publishes Images and shows its items as the menu bar at the
-// top of the form it is placed on.
+// shows it on a right click, the menu key or Shift+F10 (toolkit/Control.h). TMainMenu publishes
+// Images and shows its items as the menu bar at the top of the form it is placed on.
 //
 // Menus and items are components without a place on the screen of their own: they are held as
 // hidden widgets so that form descriptions can nest them, and they show through Qt menus.
@@ -210,8 +210,8 @@ class MainMenu : public Menu {
   QPointer<QMenuBar> bar_;
 };
 
-// Shows `menu` when the user asks for the context menu of `control` (right click, menu key); a
-// null menu gives the control back its own behaviour. Controls with a PopupMenu property call it.
+// The same as control->SetPopupMenu(menu), for a control class that still publishes a PopupMenu
+// property of its own.
 void AttachPopupMenu(Control* control, PopupMenu* menu);
 
 }  // namespace toolkit

@@ -34,17 +34,6 @@ SpinEdit::SpinEdit(Component* owner) : QAbstractSpinBox(nullptr), WinControl(thi
   SetText("0");
 }
 
-SpinEdit::~SpinEdit() {
-  // The editor reports its events to this control; it goes while the control is still whole.
-  dying_ = true;
-  setLineEdit(new QLineEdit);
-}
-
-bool SpinEdit::FilterEvent(QObject* watched, QEvent* event) {
-  if (dying_) return false;
-  return WinControl::FilterEvent(watched, event);
-}
-
 int SpinEdit::CheckValue(int value) const {
   if (min_value_ == 0 && max_value_ == 0) return value;
   return std::clamp(value, min_value_, std::max(min_value_, max_value_));
@@ -76,11 +65,6 @@ void SpinEdit::SetEditorEnabled(bool enabled) {
 void SpinEdit::SetMaxLength(int length) {
   max_length_ = std::max(0, length);
   lineEdit()->setMaxLength(max_length_ > 0 ? max_length_ : 32767);
-}
-
-void SpinEdit::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
 }
 
 void SpinEdit::stepBy(int steps) {

@@ -3,7 +3,7 @@
 // Published: Value (the text read as a number, held to MinValue..MaxValue; MinValue when the
 // text is no number), MinValue and MaxValue (0 and 0: no limits), Increment (1: the step of the
 // buttons and the up and down keys), Text (what the edit holds, 8-bit), EditorEnabled (True: the
-// number may be typed), MaxLength (0), ReadOnly, Color (clWindow), ImeName, PopupMenu, OnChange
+// number may be typed), MaxLength (0), ReadOnly, Color (clWindow), ImeName, OnChange
 // (after every change of the text, typed, stepped or set; not while loading), and the common
 // windowed-control properties and events.
 //
@@ -34,12 +34,10 @@ class SpinEdit : public QAbstractSpinBox, public WinControl {
   Q_PROPERTY(bool ReadOnly READ ReadOnly WRITE SetReadOnly)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
   Q_PROPERTY(std::string ImeName READ ImeName WRITE SetImeName)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::NotifyEvent OnChange MEMBER FOnChange)
 
  public:
   explicit SpinEdit(Component* owner);
-  ~SpinEdit() override;
 
   int Value() const;
   // Shows the value held to the limits.
@@ -60,8 +58,6 @@ class SpinEdit : public QAbstractSpinBox, public WinControl {
   void SetReadOnly(bool readOnly) { setReadOnly(readOnly); }
   const std::string& ImeName() const { return ime_name_; }
   void SetImeName(std::string name) { ime_name_ = std::move(name); }
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // `value` held to MinValue..MaxValue (unchanged when both are 0).
   int CheckValue(int value) const;
@@ -81,7 +77,6 @@ class SpinEdit : public QAbstractSpinBox, public WinControl {
   void DoExit() override;
   void ColorChanged() override;
   StepEnabled stepEnabled() const override;
-  bool FilterEvent(QObject* watched, QEvent* event) override;
 
   NotifyEvent FOnChange;
 
@@ -94,10 +89,7 @@ class SpinEdit : public QAbstractSpinBox, public WinControl {
   bool editor_enabled_ = true;
   int max_length_ = 0;
   std::string ime_name_;
-  QPointer<toolkit::PopupMenu> popup_menu_;
   bool showing_ = false;
-  // Set while the control is being destroyed: its inner widgets go first and report nothing.
-  bool dying_ = false;
 };
 
 }  // namespace toolkit

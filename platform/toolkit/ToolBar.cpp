@@ -227,11 +227,6 @@ void ToolBar::SetIndent(int indent) {
   ArrangeButtons();
 }
 
-void ToolBar::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
-}
-
 void ToolBar::RefreshButtons() {
   for (ToolButton* button : buttons_) button->Refresh();
   ArrangeButtons();

@@ -3,7 +3,7 @@
 // TToolBar publishes ButtonWidth (23) and ButtonHeight (22), Images (the image list the buttons
 // take their pictures from), Flat (False: True shows a button's frame only under the mouse),
 // ShowCaptions (False), List (False: captions below the pictures; True: beside them), Indent (0),
-// Color, PopupMenu, and the common windowed-control properties and events. A new tool bar is
+// Color, and the common windowed-control properties and events. A new tool bar is
 // aligned alTop, 29 high. The buttons placed on it are laid out in a row from the left, in the
 // order they were placed, each ButtonWidth × ButtonHeight (larger when shown captions need it);
 // separators and dividers keep their own width (8).
@@ -99,7 +99,6 @@ class ToolBar : public QWidget, public WinControl {
   Q_PROPERTY(int Indent READ Indent WRITE SetIndent)
   Q_PROPERTY(int ButtonCount READ ButtonCount)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
 
  public:
   explicit ToolBar(Component* owner);
@@ -118,8 +117,6 @@ class ToolBar : public QWidget, public WinControl {
   void SetList(bool list);
   int Indent() const { return indent_; }
   void SetIndent(int indent);
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // The buttons in the order they stand on the bar.
   int ButtonCount() const { return static_cast<int>(buttons_.size()); }
@@ -142,7 +139,6 @@ class ToolBar : public QWidget, public WinControl {
   bool show_captions_ = false;
   bool list_ = false;
   int indent_ = 0;
-  QPointer<toolkit::PopupMenu> popup_menu_;
 };
 
 }  // namespace toolkit
