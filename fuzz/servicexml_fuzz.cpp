@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "automation/Variant.h"
 #include "notify/ServiceBridge.h"
 #include "xml/XmlUtils.h"
 
@@ -22,7 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)xml::GetAttrText(user, "UserID");
       (void)xml::GetAttrText(user, "UserName");
     }
-    (void)document.Xml();
+    try {
+      (void)document.Xml();
+    } catch (const automation::Error&) {
+      // A name the answer's code page cannot hold is refused when written.
+    }
   }
   return 0;
 }
