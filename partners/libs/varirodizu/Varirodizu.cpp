@@ -124,6 +124,7 @@ void Run(iconv_t cd, std::string_view text, std::string& out, Failed failed) {
   auto makeRoom = [&out, &length](size_t room) {
     if (out.size() - length < room) out.resize(std::max(out.size() * 2, length + room));
   };
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);  // from the initial state
   while (left > 0) {
     makeRoom(left + left / 2 + 16);
     char* dst = out.data() + length;
