@@ -550,13 +550,9 @@ ListView::ListView(Component* owner) : QWidget(nullptr), WinControl(this, owner)
 }
 
 ListView::~ListView() {
-  // The views report their events to this control and ask the model for items: they go while
-  // both are still whole.
-  dying_ = true;
+  // The views outlive the model (they go with the widget): they must not ask it for items.
   list_->setModel(nullptr);
   if (tree_) tree_->setModel(nullptr);
-  delete list_;
-  delete tree_;
 }
 
 void ListView::MakeTree() {
@@ -757,11 +753,6 @@ void ListView::SetAutoArrange(bool arrange) {
 
 void ListView::Arrange() {
   list_->doItemsLayout();
-}
-
-void ListView::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
 }
 
 ListItem* ListView::Selected() const {
@@ -1057,7 +1048,6 @@ void ListView::PaintViewBase(QAbstractItemView* view) {
 }
 
 bool ListView::FilterEvent(QObject* watched, QEvent* event) {
-  if (dying_) return false;
   // Moving between the inner widgets (the view and an in-place editor) stays in the control.
   if (event->type() == QEvent::FocusOut && QApplication::focusWidget() &&
       isAncestorOf(QApplication::focusWidget())) {

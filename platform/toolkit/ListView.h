@@ -9,7 +9,7 @@
 // selected item can be edited in place, by a click on it or F2), ShowColumnHeaders (True),
 // ColumnClick (True: headers can be clicked), HideSelection (True: the selection is not shown
 // while the list has no focus), GridLines (False), Checkboxes (False), AutoArrange (True), Color
-// (clWindow), PopupMenu, and the events below, plus the common windowed-control properties and
+// (clWindow), and the events below, plus the common windowed-control properties and
 // events (OnClick, OnDblClick, OnKeyDown, ...). A new list view is 250 × 150.
 //
 //   OnChange (Item, Change)                 an item's text, picture or state changed
@@ -263,7 +263,6 @@ class ListView : public QWidget, public WinControl {
   Q_PROPERTY(bool AutoArrange READ AutoArrange WRITE SetAutoArrange)
   Q_PROPERTY(int SelCount READ SelCount)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::LVChangeEvent OnChange MEMBER FOnChange)
   Q_PROPERTY(toolkit::LVChangingEvent OnChanging MEMBER FOnChanging)
   Q_PROPERTY(toolkit::LVSelectItemEvent OnSelectItem MEMBER FOnSelectItem)
@@ -306,8 +305,6 @@ class ListView : public QWidget, public WinControl {
   void SetCheckboxes(bool checkboxes);
   bool AutoArrange() const { return auto_arrange_; }
   void SetAutoArrange(bool arrange);
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // The selected item (the focused one when it is selected, otherwise the first selected), or
   // null; setting selects only that item (null deselects all).
@@ -417,12 +414,9 @@ class ListView : public QWidget, public WinControl {
   bool grid_lines_ = false;
   bool checkboxes_ = false;
   bool auto_arrange_ = true;
-  QPointer<toolkit::PopupMenu> popup_menu_;
   bool syncing_ = false;
   bool sorting_ = false;
   int editing_ = 0;
-  // Set while the control is being destroyed: its inner widgets go first and report nothing.
-  bool dying_ = false;
 };
 
 }  // namespace toolkit

@@ -102,10 +102,6 @@ PageControl::PageControl(Component* owner) : QWidget(nullptr), WinControl(this, 
 }
 
 PageControl::~PageControl() {
-  // The tab bar reports its events to this control; it goes while the control is still whole.
-  dying_ = true;
-  delete tabs_;
-  tabs_ = nullptr;
   for (TabSheet* page : pages_) page->page_control_ = nullptr;
 }
 
@@ -328,11 +324,6 @@ void PageControl::SetImages(ImageList* images) {
   UpdateTabs();
 }
 
-void PageControl::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
-}
-
 void PageControl::UpdateTabs() {
   if (updating_) return;
   updating_ = true;
@@ -416,7 +407,6 @@ void PageControl::FontChanged() {
 }
 
 bool PageControl::FilterEvent(QObject* watched, QEvent* event) {
-  if (dying_) return false;
   if (watched == tabs_ && event->type() == QEvent::Paint && owner_draw_) {
     // Owner-drawn tabs replace the tab bar's own drawing.
     Dispatch([this] { PaintTabs(); });

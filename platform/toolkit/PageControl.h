@@ -6,7 +6,7 @@
 // TPageControl publishes ActivePage (the page shown; a component reference), ActivePageIndex (its
 // position in page order, -1 for none), PageCount (read only), TabPosition (tpTop), TabHeight and
 // TabWidth (0: as the captions need), MultiLine (False), HotTrack (False), Style (tsTabs), Color,
-// PopupMenu, OnChanging (Sender, var AllowChange: before the user's change of page; False keeps
+// OnChanging (Sender, var AllowChange: before the user's change of page; False keeps
 // the page), OnChange (after the user changed the page), and the common windowed-control
 // properties and events. A user's change is a click on a tab, the arrow keys while the control
 // has the focus, and SelectNextPage; setting ActivePage or ActivePageIndex in code fires neither
@@ -110,7 +110,6 @@ class PageControl : public QWidget, public WinControl {
   Q_PROPERTY(TTabStyle Style READ Style WRITE SetStyle)
   Q_PROPERTY(toolkit::ImageList* Images READ Images WRITE SetImages)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::TabChangingEvent OnChanging MEMBER FOnChanging)
   Q_PROPERTY(toolkit::NotifyEvent OnChange MEMBER FOnChange)
   Q_PROPERTY(bool OwnerDraw READ OwnerDraw WRITE SetOwnerDraw)
@@ -154,8 +153,6 @@ class PageControl : public QWidget, public WinControl {
   void SetStyle(TTabStyle style);
   toolkit::ImageList* Images() const { return images_; }
   void SetImages(toolkit::ImageList* images);
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // The area pages take, in the control's coordinates.
   QRect PageRect() const;
@@ -208,12 +205,9 @@ class PageControl : public QWidget, public WinControl {
   bool hot_track_ = false;
   TTabStyle style_ = tsTabs;
   QPointer<toolkit::ImageList> images_;
-  QPointer<toolkit::PopupMenu> popup_menu_;
   bool updating_ = false;
   bool owner_draw_ = false;
   mutable std::unique_ptr<toolkit::Canvas> canvas_;
-  // Set while the control is being destroyed: its inner widgets go first and report nothing.
-  bool dying_ = false;
 };
 
 }  // namespace toolkit

@@ -58,11 +58,6 @@ void RadioButton::SetAlignment(TAlignment alignment) {
   setLayoutDirection(alignment == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
-void RadioButton::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
-}
-
 toolkit::Canvas* RadioButton::Canvas() const {
   if (!canvas_) canvas_ = std::make_unique<toolkit::Canvas>();
   return canvas_.get();

@@ -1,7 +1,7 @@
 // Radio button ("TRadioButton").
 //
 // Published: Caption, Checked (False), Alignment (taRightJustify: the button left of the caption),
-// Color, PopupMenu, and the common windowed-control properties and events. Checking a radio
+// Color, and the common windowed-control properties and events. Checking a radio
 // button, by the user or by the program (outside loading), unchecks the other radio buttons with
 // the same parent, tells a derived class (Changed) and then fires OnClick unless ClicksDisabled
 // is set; unchecking fires nothing. A checked radio button is a tab stop, an unchecked one is not.
@@ -29,7 +29,6 @@ class RadioButton : public QRadioButton, public WinControl {
   Q_PROPERTY(bool Checked READ Checked WRITE SetChecked)
   Q_PROPERTY(toolkit::Control::TAlignment Alignment READ Alignment WRITE SetAlignment)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
 
  public:
   explicit RadioButton(Component* owner);
@@ -41,8 +40,6 @@ class RadioButton : public QRadioButton, public WinControl {
   void SetChecked(bool checked);
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment alignment);
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // While set, checking the button fires no OnClick (a group checking its buttons sets it).
   bool ClicksDisabled() const { return clicks_disabled_; }
@@ -68,7 +65,6 @@ class RadioButton : public QRadioButton, public WinControl {
   bool clicks_disabled_ = false;
   bool checked_ = false;
   TAlignment alignment_ = taRightJustify;
-  QPointer<toolkit::PopupMenu> popup_menu_;
 };
 
 }  // namespace toolkit

@@ -336,13 +336,8 @@ DrawGrid::DrawGrid(Component* owner) : QTableView(nullptr), WinControl(this, own
 }
 
 DrawGrid::~DrawGrid() {
-  // The viewport, the headers and an open editor report their events to this control: they go
-  // while it is still whole.
-  dying_ = true;
+  // The view outlives the model (it goes with the widget): it must not ask it for cells.
   setModel(nullptr);
-  setViewport(new QWidget);
-  setHorizontalHeader(new QHeaderView(Qt::Horizontal, this));
-  setVerticalHeader(new QHeaderView(Qt::Vertical, this));
 }
 
 void DrawGrid::SetColCount(int count) {
@@ -519,11 +514,6 @@ void DrawGrid::SetFixedColor(TColor color) {
   viewport()->update();
 }
 
-void DrawGrid::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  AttachPopupMenu(this, menu);
-}
-
 bool DrawGrid::MouseToCell(int x, int y, int& col, int& row) const {
   col = row = -1;
   const QPoint point(x, y);
@@ -685,7 +675,6 @@ void DrawGrid::FontChanged() {
 }
 
 bool DrawGrid::FilterEvent(QObject* watched, QEvent* event) {
-  if (dying_) return false;
   // Moving between the grid and its cell editor stays in the control.
   if (event->type() == QEvent::FocusOut && QApplication::focusWidget() &&
       isAncestorOf(QApplication::focusWidget())) {

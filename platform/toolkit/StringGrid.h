@@ -9,7 +9,7 @@
 // default; goEditing lets the user edit, goAlwaysShowEditor keeps the editor open on the current
 // cell, goRowSelect selects whole rows, goColSizing and goRowSizing let the user resize, goTabs
 // keeps Tab to move between cells), EditorMode (an editor is open), FixedColor (clBtnFace), Color
-// (clWindow), PopupMenu, OnSelectCell (ACol, ARow, var CanSelect: before the current cell moves;
+// (clWindow), OnSelectCell (ACol, ARow, var CanSelect: before the current cell moves;
 // False keeps it), and the common windowed-control properties and events. Column widths and row
 // heights are set one by one with SetColWidths and SetRowHeights. A new grid is 320 × 120.
 //
@@ -91,7 +91,6 @@ class DrawGrid : public QTableView, public WinControl {
   Q_PROPERTY(bool EditorMode READ EditorMode WRITE SetEditorMode)
   Q_PROPERTY(toolkit::TColor FixedColor READ FixedColor WRITE SetFixedColor)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
   Q_PROPERTY(toolkit::SelectCellEvent OnSelectCell MEMBER FOnSelectCell)
   Q_PROPERTY(bool DefaultDrawing READ DefaultDrawing WRITE SetDefaultDrawing)
   Q_PROPERTY(toolkit::DrawCellEvent OnDrawCell MEMBER FOnDrawCell)
@@ -131,8 +130,6 @@ class DrawGrid : public QTableView, public WinControl {
   void SetEditorMode(bool open);
   TColor FixedColor() const { return fixed_color_; }
   void SetFixedColor(TColor color);
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
 
   // The cell under a point of the control; false (and -1, -1) when there is none.
   bool MouseToCell(int x, int y, int& col, int& row) const;
@@ -203,12 +200,9 @@ class DrawGrid : public QTableView, public WinControl {
   TGridOptions options_ =
       TGridOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect);
   TColor fixed_color_ = clBtnFace;
-  QPointer<toolkit::PopupMenu> popup_menu_;
   mutable std::unique_ptr<toolkit::Canvas> canvas_;
   bool default_drawing_ = true;
   bool syncing_ = false;
-  // Set while the control is being destroyed: its inner widgets go first and report nothing.
-  bool dying_ = false;
 };
 
 using SetEditTextEvent = Event<int, int, const std::string&>;
