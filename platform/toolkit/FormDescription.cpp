@@ -391,18 +391,17 @@ class Loader {
 
   // Walks a dotted path to the object that holds its last property.
   Persistent* Holder(Persistent* object, const PropertyNode& prop, std::string& last) {
-    std::string_view path = prop.path;
-    for (size_t dot; (dot = path.find('.')) != std::string_view::npos;) {
-      const std::string part(path.substr(0, dot));
-      if (PropertyKind(object, part) != PropKind::Object) {
-        Fail(prop.line, part, "unknown property");
-      }
-      object = GetObjectProperty(object, part);
-      if (!object) Fail(prop.line, part, "the property holds no object");
-      path.remove_prefix(dot + 1);
+    const PropertyPathEnd end = WalkPropertyPath(object, prop.path);
+    switch (end.stop) {
+      case PropertyPathEnd::Stop::None:
+        break;
+      case PropertyPathEnd::Stop::NoObject:
+        Fail(prop.line, std::string(end.part), "the property holds no object");
+      default:
+        Fail(prop.line, std::string(end.part), "unknown property");
     }
-    last = std::string(path);
-    return object;
+    last = std::string(end.last);
+    return end.object;
   }
 
   void ApplyProperty(Persistent* target, const PropertyNode& prop) {

@@ -4,6 +4,7 @@
 #include <QMetaProperty>
 #include <QVariant>
 #include <cctype>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -615,20 +616,60 @@ void SetPropValue(Persistent* object, std::string_view name, const Variant& valu
   }
 }
 
+PropertyPathEnd WalkPropertyPath(Persistent* object, std::string_view path,
+                                 PathEntryRule entryRule) {
+  PropertyPathEnd end;
+  for (size_t dot; (dot = path.find('.')) != std::string_view::npos;) {
+    const std::string_view part = os::TrimBlanks(path.substr(0, dot));
+    path.remove_prefix(dot + 1);
+    end.part = part;
+    const size_t underscore = entryRule ? part.find('_') : std::string_view::npos;
+    if (underscore != std::string_view::npos) {
+      const std::string_view digits = part.substr(underscore + 1);
+      int index = -1;
+      const auto [stop, error] =
+          std::from_chars(digits.data(), digits.data() + digits.size(), index);
+      Persistent* entry = nullptr;
+      if (!digits.empty() && error == std::errc() && stop == digits.data() + digits.size() &&
+          index >= 0) {
+        entry = entryRule(object, part.substr(0, underscore), index);
+      }
+      if (!entry) {
+        end.stop = PropertyPathEnd::Stop::NoEntry;
+        return end;
+      }
+      object = entry;
+    } else {
+      const Prop prop = FindProp(object, part);
+      if (!prop.Valid() || KindOf(prop.meta) != PropKind::Object) {
+        end.stop = PropertyPathEnd::Stop::NotObjectProperty;
+        return end;
+      }
+      object = ObjectOf(prop);
+      if (!object) {
+        end.stop = PropertyPathEnd::Stop::NoObject;
+        return end;
+      }
+    }
+    ++end.steps;
+  }
+  end.object = object;
+  end.last = os::TrimBlanks(path);
+  end.part = {};
+  return end;
+}
+
 void SetPropertyPath(Persistent* object, std::string_view path, const Variant& value) {
-  const size_t dot = path.find('.');
-  if (dot == std::string_view::npos) {
-    SetPropValue(object, path, value);
-    return;
+  const PropertyPathEnd end = WalkPropertyPath(object, path);
+  switch (end.stop) {
+    case PropertyPathEnd::Stop::None:
+      SetPropValue(end.object, end.last, value);
+      return;
+    case PropertyPathEnd::Stop::NoObject:
+      throw Error("The property " + std::string(end.part) + " holds no object");
+    default:
+      throw Error("Unknown object property " + std::string(end.part));
   }
-  const std::string_view head = os::TrimBlanks(path.substr(0, dot));
-  const Prop prop = FindProp(object, head);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Object) {
-    throw Error("Unknown object property " + std::string(head));
-  }
-  Persistent* child = ObjectOf(prop);
-  if (!child) throw Error("The property " + std::string(head) + " holds no object");
-  SetPropertyPath(child, path.substr(dot + 1), value);
 }
 
 bool TrySetPropertyPath(Persistent* object, std::string_view path, const Variant& value) noexcept {

@@ -69,6 +69,34 @@ automation::Variant GetPropValue(Persistent* object, std::string_view name);
 // nothing when the property is missing; errors of the conversion pass to the caller.
 void SetPropValue(Persistent* object, std::string_view name, const automation::Variant& value);
 
+// Property paths: "Font.Name", "Columns_1.Caption". Every reader of paths (SetPropertyPath, the
+// form loader, the language packs) walks them here and decides only what the end means to it.
+//
+// Each part before the last names an object-valued property of the object reached so far, whose
+// object the walk goes into; parts are compared without regard to case and blanks around them do
+// not count. A caller that gives an entry rule hands it the parts of the form "Name_n" instead
+// (n a whole number, 0 or more): the rule answers entry n of the list Name, or null.
+using PathEntryRule = Persistent* (*)(Persistent* object, std::string_view listName, int index);
+
+struct PropertyPathEnd {
+  // Why a walk stopped before the last part.
+  enum class Stop {
+    None,               // it did not: `object` holds the last part
+    NotObjectProperty,  // `part` is no object-valued property (or no property at all)
+    NoObject,           // the property `part` holds no object
+    NoEntry,            // the entry rule found no entry for `part`
+  };
+  Persistent* object = nullptr;  // the holder of the last part; null when the walk stopped
+  std::string_view last;         // the last part, without its blanks
+  std::string_view part;         // the part the walk stopped at
+  Stop stop = Stop::None;
+  int steps = 0;  // parts walked; 0 when the path names a property of the object itself
+};
+
+// Walks `path` from `object` (see above). The views point into `path`.
+PropertyPathEnd WalkPropertyPath(Persistent* object, std::string_view path,
+                                 PathEntryRule entryRule = nullptr);
+
 // Sets the property named by a dotted path ("Font.Name"): each part before the last names an
 // object-valued property to walk into (a part that is not one raises Error); a missing last
 // property does nothing; the value is converted as SetPropValue does, and its errors pass on.
