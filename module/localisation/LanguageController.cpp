@@ -8,11 +8,12 @@
 //  4. No: BeforeClose; document and reader released; AfterClose.
 //
 // Applying one attribute (TComponentRead::ApplyAttribute), from the component:
-//  - parts before the last: "Name" walks into the object property Name; "Items_n" or
-//    "Columns_n" takes entry n of the current collection, list view or tree view, and for any
-//    other object walks into the property (n unused); anything else, a missing property and a
-//    missing entry end the attribute without effect (an entry that does not exist must not let
-//    the rest of the path fall on the object itself: "Columns_9.Width" would size the list);
+//  - parts before the last, walked by toolkit::WalkPropertyPath with the entry rule below:
+//    "Name" walks into the object property Name; "Items_n" or "Columns_n" takes entry n of the
+//    current collection, list view or tree view, and for any other object walks into the
+//    property (n unused); anything else, a missing property and a missing entry end the
+//    attribute without effect (an entry that does not exist must not let the rest of the path
+//    fall on the object itself: "Columns_9.Width" would size the list);
 //  - the last part "Name_n" names property Name and index n (-1 without a number); when the walk
 //    never left the component and n >= 0, the value goes to line n of the string list Name,
 //    which is extended with empty lines when shorter (an index above kMaxPackLineIndex has no
@@ -25,6 +26,7 @@
 #include <optional>
 
 #include "automation/Dispatch.h"
+#include "os/Blanks.h"
 #include "os/Paths.h"
 #include "support/VarnelIni.h"
 #include "toolkit/Classes.h"
@@ -37,12 +39,6 @@ namespace {
 
 using toolkit::Component;
 using toolkit::Persistent;
-
-std::string Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return std::string(text);
-}
 
 bool IsDirectory(const std::string& folder) {
   std::error_code error;
@@ -69,10 +65,11 @@ bool IsListName(std::string_view name) {
   return automation::SameName(name, "Items") || automation::SameName(name, "Columns");
 }
 
-// Entry `index` of the list `listName` of the current object of a path walk; null when there is
-// no such entry. For an object that is neither a collection nor a list holder the walk goes into
-// the property itself.
+// Entry `index` of the list `listName` ("Items", "Columns") of the current object of a path
+// walk; null when there is no such entry or the list has another name. For an object that is
+// neither a collection nor a list holder the walk goes into the property itself.
 Persistent* WalkIndexed(Persistent* object, std::string_view listName, int index) {
+  if (!IsListName(listName)) return nullptr;
   if (auto* collection = dynamic_cast<toolkit::Collection*>(object))
     return collection->Items(index);
   if (object->InheritsFrom("TListView") || object->InheritsFrom("TTreeView"))
@@ -181,36 +178,18 @@ void TComponentRead::ReadAll() {
 void TComponentRead::ApplyAttribute(const xml::Node& attribute) {
   if (!component_) return;
   const std::string value = attribute.Text();
-  std::string rest = attribute.Name();
-  Persistent* object = component_;
-  bool walked = false;
-  std::string last;
-  for (;;) {
-    const size_t dot = rest.find('.');
-    if (dot == std::string::npos) {
-      last = Trim(rest);
-      break;
-    }
-    const std::string part = Trim(std::string_view(rest).substr(0, dot));
-    rest.erase(0, dot + 1);
-    if (Trim(rest).empty()) {
-      last = part;
-      break;
-    }
-    const size_t underscore = part.find('_');
-    Persistent* next = nullptr;
-    if (underscore == std::string::npos) {
-      next = toolkit::GetObjectProperty(object, part);
-    } else {
-      const std::string listName = part.substr(0, underscore);
-      const std::optional<int> index = ParseIndex(std::string_view(part).substr(underscore + 1));
-      if (!IsListName(listName) || !index || *index < 0) return;
-      next = WalkIndexed(object, listName, *index);
-    }
-    if (!next) return;
-    object = next;
-    walked = true;
+  const std::string name = attribute.Name();
+  std::string_view path = name;
+  // "Font." names Font itself: a blank part after the last dot is no part.
+  if (const size_t dot = path.rfind('.');
+      dot != std::string_view::npos && os::TrimBlanks(path.substr(dot + 1)).empty()) {
+    path = path.substr(0, dot);
   }
+  const toolkit::PropertyPathEnd end = toolkit::WalkPropertyPath(component_, path, &WalkIndexed);
+  if (!end.object) return;
+  Persistent* object = end.object;
+  const bool walked = end.steps > 0;
+  const std::string last(end.last);
 
   std::string property = last;
   int index = -1;
@@ -260,9 +239,9 @@ TLangReader::TLangReader(xml::Document document, std::vector<std::string> exclud
       after_load_(afterLoad) {}
 
 bool TLangReader::IsExcluded(std::string_view name) const {
-  const std::string wanted = Trim(name);
+  const std::string_view wanted = os::TrimBlanks(name);
   for (const std::string& excluded : exclude_)
-    if (automation::SameName(Trim(excluded), wanted)) return true;
+    if (automation::SameName(os::TrimBlanks(excluded), wanted)) return true;
   return false;
 }
 
