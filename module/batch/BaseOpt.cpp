@@ -94,16 +94,6 @@ const auto published = toolkit::Publish<TfrmBaseOpt>()
 constexpr const char* kJobServerClass = "ReportCounterS.dmReportCounter";
 
 // The names of a comma list, trimmed, empty ones left out.
-std::vector<std::string> ListNames(const std::string& list) {
-  std::vector<std::string> names;
-  std::string rest = list;
-  while (!rest.empty()) {
-    std::string name = detail::TrimText(TakeToken(rest, ","));
-    if (!name.empty()) names.push_back(std::move(name));
-  }
-  return names;
-}
-
 bool HoldsName(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names) {
     if (automation::SameName(n, name)) return true;
@@ -114,7 +104,7 @@ bool HoldsName(const std::vector<std::string>& names, const std::string& name) {
 // The names (first ";" field) of the items of a required-field list.
 std::vector<std::string> ItemNames(const std::string& list) {
   std::vector<std::string> names;
-  for (const std::string& item : ListNames(list))
+  for (const std::string& item : detail::NameList(list))
     names.push_back(detail::TrimText(GetToken(item, ";", 1)));
   return names;
 }
@@ -412,7 +402,7 @@ void TfrmBaseOpt::SetRequiredFields(const std::string& List) {
   const std::vector<std::string> given = ItemNames(list);
   std::vector<std::string> keptNames;
   std::string kept;
-  for (const std::string& item : ListNames(RequiredFields)) {
+  for (const std::string& item : detail::NameList(RequiredFields)) {
     const std::string name = detail::TrimText(GetToken(item, ";", 1));
     const std::string flag = detail::TrimText(GetToken(item, ";", 2));
     // An entry appears once: the list handed in wins over the entry kept from before.

@@ -36,16 +36,6 @@ bool PanelInRangeMode(Component* panel) {
          (style == "sp_UserChoice" && toolkit::GetEnumPropOf(panel, "UserChoice") == "True");
 }
 
-std::vector<std::string> Names(const std::string& list) {
-  std::vector<std::string> names;
-  std::string rest = list;
-  while (!rest.empty()) {
-    std::string name = detail::TrimText(TakeToken(rest, ","));
-    if (!name.empty()) names.push_back(std::move(name));
-  }
-  return names;
-}
-
 toolkit::Method SavedHandler(const std::vector<std::pair<std::string, toolkit::Method>>& list,
                              const std::string& key) {
   for (const auto& entry : list) {
@@ -87,7 +77,7 @@ void TfrmBaseGene::SetDateFields(const std::string& List) {
   std::string list = detail::TrimText(List);
   if (list == DateFields) return;
   if (!DateFields.empty()) {
-    for (const std::string& name : Names(DateFields)) {
+    for (const std::string& name : detail::NameList(DateFields)) {
       Component* c = FindComponent(name);
       if (c == nullptr) continue;
       toolkit::SetMethodPropOf(c, "OnEnter", SavedHandler(DateFieldHandlers, name + ".OnEnter"));
@@ -98,7 +88,7 @@ void TfrmBaseGene::SetDateFields(const std::string& List) {
   }
   DateFields = list;
   const int code = DateFormatCode();
-  for (const std::string& name : Names(DateFields)) {
+  for (const std::string& name : detail::NameList(DateFields)) {
     Component* c = FindComponent(name);
     if (c == nullptr) continue;
     if (toolkit::HasProperty(c, "OnEnter")) {

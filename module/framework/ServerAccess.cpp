@@ -19,6 +19,19 @@ std::string TrimText(std::string_view text) {
   return std::string(os::TrimBlanks(text));
 }
 
+std::vector<std::string> NameList(std::string_view list) {
+  std::vector<std::string> names;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string_view::npos) comma = list.size();
+    std::string name = TrimText(list.substr(start, comma - start));
+    if (!name.empty()) names.push_back(std::move(name));
+    start = comma + 1;
+  }
+  return names;
+}
+
 int StrToIntDef(std::string_view text, int fallback) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

@@ -219,4 +219,6 @@ std::string TrimText(std::string_view text);
 int StrToIntDef(std::string_view text, int fallback);
 // Upper case of ASCII letters; other bytes unchanged.
 std::string UpperText(std::string_view text);
+// The names of a comma-separated list ("me01, edDate,,x"), each trimmed, empty ones left out.
+std::vector<std::string> NameList(std::string_view list);
 }  // namespace detail
