@@ -6,10 +6,6 @@ Document CreateXmlDocument() {
   return Document(os::CP_GBK);
 }
 
-Document NewXmlDocument() {
-  return CreateXmlDocument();
-}
-
 Document LoadXmlText(std::string_view text) {
   ParseOptions options;
   options.textCodePage = os::CP_GBK;

@@ -14,12 +14,11 @@
 
 namespace xml {
 
-// A new, empty document (no root element); texts in code page 936.
+// A new, empty document (no root element); texts in code page 936. Validation on parse is off,
+// as it is for every document here (xml/Document.h).
 Document CreateXmlDocument();
-
-// A new document with validation on parse switched off, as every document here is: the same as
-// CreateXmlDocument.
-Document NewXmlDocument();
+// The name the dialogs use for it: the same function.
+inline constexpr auto& NewXmlDocument = CreateXmlDocument;
 
 // A new document holding the parsed text. The outcome of parsing is not checked: a text that is
 // not XML (empty, "N", broken) gives a document without root element, whose LastParseError()
