@@ -84,11 +84,6 @@ void TBitCheckBox::SetNumGlyphs(TCheckBoxState state, int count) {
   Invalidate();
 }
 
-void TBitCheckBox::SetPopupMenu(toolkit::PopupMenu* menu) {
-  popup_menu_ = menu;
-  toolkit::AttachPopupMenu(this, menu);
-}
-
 void TBitCheckBox::Toggle() {
   switch (state_) {
     case CheckBox::cbUnchecked:

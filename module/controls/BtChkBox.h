@@ -20,13 +20,11 @@
 // `TZelCheckBox` is the same control under the name the selection panel uses for its choice box.
 #pragma once
 
-#include <QPointer>
 #include <memory>
 
 #include "toolkit/Bitmap.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/CustomControl.h"
-#include "toolkit/Menus.h"
 
 class TBitCheckBox : public toolkit::CustomControl {
   Q_OBJECT
@@ -43,7 +41,6 @@ class TBitCheckBox : public toolkit::CustomControl {
   Q_PROPERTY(int GrayedNumGlyphs READ GrayedNumGlyphs WRITE SetGrayedNumGlyphs)
   Q_PROPERTY(toolkit::TColor Color READ Color WRITE SetColor)
   Q_PROPERTY(bool Ctl3D READ Ctl3D WRITE SetCtl3D)
-  Q_PROPERTY(toolkit::PopupMenu* PopupMenu READ GetPopupMenu WRITE SetPopupMenu)
 
  public:
   using TCheckBoxState = toolkit::CheckBox::TCheckBoxState;
@@ -93,9 +90,6 @@ class TBitCheckBox : public toolkit::CustomControl {
   void SetGrayedNumGlyphs(int n) { SetNumGlyphs(toolkit::CheckBox::cbGrayed, n); }
   void SetNumGlyphs(TCheckBoxState state, int count);
 
-  toolkit::PopupMenu* GetPopupMenu() const { return popup_menu_; }
-  void SetPopupMenu(toolkit::PopupMenu* menu);
-
   // Unchecked becomes grayed with AllowGrayed, else checked; checked becomes unchecked; grayed
   // becomes checked. Repaints; no OnClick.
   void Toggle();
@@ -124,7 +118,6 @@ class TBitCheckBox : public toolkit::CustomControl {
   bool ctl3d_ = true;
   std::unique_ptr<toolkit::Bitmap> glyphs_[3];
   int num_glyphs_[3] = {1, 1, 1};
-  QPointer<toolkit::PopupMenu> popup_menu_;
 };
 
 class TZelCheckBox : public TBitCheckBox {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
 
 #include "controls/ModuleRes.h"
 #include "toolkit/Form.h"
+#include "toolkit/Menus.h"
 #include "toolkit/Properties.h"
 
 namespace {
@@ -35,12 +37,16 @@ class BoxWindow : public toolkit::Form {
     toolkit::SetMethodPropOf(box, "OnClick", toolkit::FindMethod(this, "BoxClick"));
   }
   void BoxClick(toolkit::Component*) { ++clicks; }
+  void MenuPopup(toolkit::Component*) { ++popups; }
 
   TBitCheckBox* box;
   int clicks = 0;
+  int popups = 0;
 };
 
-const auto published = toolkit::Publish<BoxWindow>().Handler("BoxClick", &BoxWindow::BoxClick);
+const auto published = toolkit::Publish<BoxWindow>()
+                           .Handler("BoxClick", &BoxWindow::BoxClick)
+                           .Handler("MenuPopup", &BoxWindow::MenuPopup);
 
 class BitCheckBoxTest : public testing::Test {
  protected:
@@ -186,6 +192,21 @@ TEST_F(BitCheckBoxTest, CaptionAndPictureFollowTheAlignment) {
   // An accelerator mark takes no room.
   box->SetCaption("&Log");
   EXPECT_EQ(box->CaptionRect().Width(), textWidth);
+}
+
+TEST_F(BitCheckBoxTest, AskingForTheContextMenuShowsThePopupMenuAndTogglesNothing) {
+  auto* menu = new toolkit::PopupMenu(window);
+  menu->SetName("mnBox");
+  toolkit::SetMethodPropOf(menu, "OnPopup", toolkit::FindMethod(window, "MenuPopup"));
+  toolkit::SetObjectProperty(window->box, "PopupMenu", menu);
+  Activate();
+  QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 8),
+                            window->box->mapToGlobal(QPoint(5, 8)));
+  QApplication::sendEvent(window->box, &request);
+  while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+  EXPECT_EQ(window->popups, 1);
+  EXPECT_EQ(window->clicks, 0);
+  EXPECT_FALSE(window->box->Checked());
 }
 
 TEST_F(BitCheckBoxTest, SelectionPanelChoiceBoxIsTheSameControl) {

@@ -257,6 +257,23 @@ TEST_F(OtherControlsTest, ClickingARadioButtonChecksIt) {
   EXPECT_EQ(window->log, (std::vector<std::string>{"click rdo2"}));
 }
 
+TEST_F(OtherControlsTest, RadioButtonAcceleratorGivesTheFocusWithoutChecking) {
+  auto* r1 = window->Make<TQrRadioButton>("rdo1");
+  auto* r2 = window->Make<TQrRadioButton>("rdo2");
+  r2->SetTop(30);
+  r2->SetCaption("&Queue");
+  window->Bind(r1, "OnClick", "Logged");
+  window->Bind(r2, "OnClick", "Logged");
+  r1->SetChecked(true);
+  window->Activate();
+  window->log.clear();
+  QTest::keyClick(window, Qt::Key_Q, Qt::AltModifier);
+  EXPECT_TRUE(r2->Focused());
+  EXPECT_FALSE(r2->Checked());
+  EXPECT_TRUE(r1->Checked());
+  EXPECT_TRUE(window->log.empty());
+}
+
 TEST_F(OtherControlsTest, CaptionOffsetByFontSize) {
   const struct {
     int points;
