@@ -371,6 +371,8 @@ void TCodeConverter::ConvertComponent(Component* c, int m) {
     ConvertListView(*this, c, m);
   } else if (c->InheritsFrom("TListView")) {
     ConvertListView(*this, c, m);
+  } else if (c->InheritsFrom("TTreeView")) {
+    ConvertCollectionTexts(*this, HeldObject<toolkit::Collection>(c, "Items"), "Text", m);
   } else if (auto* combo = dynamic_cast<toolkit::ComboBox*>(c)) {
     if (combo->Style() != toolkit::ComboBox::csSimple) {
       KeepItemIndex keep(c);

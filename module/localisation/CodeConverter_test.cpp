@@ -14,10 +14,12 @@
 #include "toolkit/Edit.h"
 #include "toolkit/Form.h"
 #include "toolkit/Label.h"
+#include "toolkit/ListBox.h"
 #include "toolkit/Memo.h"
 #include "toolkit/Menus.h"
 #include "toolkit/Properties.h"
 #include "toolkit/StringGrid.h"
+#include "toolkit/TreeView.h"
 
 namespace {
 
@@ -378,6 +380,29 @@ TEST(CodeConverter, SelectionPanelTextsAndRows) {
   EXPECT_EQ(panel->ListBox()->RowCaption(0), Big5(u"採購"));
   EXPECT_THAT(panel->ListBox()->RowSubItems(0), ::testing::ElementsAre(Big5(u"退貨")));
   EXPECT_EQ(panel->Font()->Charset(), toolkit::CHINESEBIG5_CHARSET);
+}
+
+TEST(CodeConverter, ListBoxLinesAndTreeViewNodes) {
+  TestInstallation installation("950", "936", "936");
+  ConverterWindow window;
+  auto* box = window.Add<toolkit::ListBox>("lbKinds");
+  box->Items()->Assign(std::vector<std::string>{Gbk("采购"), Gbk("退货")});
+  box->SetItemIndex(1);
+  auto* tree = window.Add<toolkit::TreeView>("tvModules");
+  toolkit::TreeNode* root = tree->Items()->Add(nullptr, Gbk("采购管理"));
+  tree->Items()->AddChild(root, Gbk("退货单"));
+  window.converter->ConvertForm(window.form);
+
+  // The list keeps its choice and is drawn by itself, in the BIG5 font.
+  EXPECT_THAT(box->Items()->Lines(), ::testing::ElementsAre(Big5(u"採購"), Big5(u"退貨")));
+  EXPECT_EQ(box->ItemIndex(), 1);
+  EXPECT_EQ(box->Style(), toolkit::ListBox::lbOwnerDrawFixed);
+  EXPECT_EQ(box->Font()->Charset(), toolkit::CHINESEBIG5_CHARSET);
+  EXPECT_EQ(box->ToScreen(box->Items()->At(1)), QString::fromUtf16(u"退貨"));
+  // Every node, at every level.
+  EXPECT_EQ(root->Text(), Big5(u"採購管理"));
+  EXPECT_EQ(root->Item(0)->Text(), Big5(u"退貨單"));
+  EXPECT_EQ(tree->Font()->Charset(), toolkit::CHINESEBIG5_CHARSET);
 }
 
 TEST(CodeConverter, MessageBoxForTheWindow) {

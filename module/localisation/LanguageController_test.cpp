@@ -11,10 +11,12 @@
 #include "toolkit/Edit.h"
 #include "toolkit/Form.h"
 #include "toolkit/Label.h"
+#include "toolkit/ListBox.h"
 #include "toolkit/ListView.h"
 #include "toolkit/Memo.h"
 #include "toolkit/Panel.h"
 #include "toolkit/Properties.h"
+#include "toolkit/TreeView.h"
 
 namespace {
 
@@ -196,6 +198,25 @@ TEST_F(LangPack, ListViewColumnsAndItems) {
   EXPECT_EQ(list->Width(), width);
   // A sub-item path below an item reaches the item's property, not its lines.
   EXPECT_THAT(list->Items()->Items(0)->SubItems()->Lines(), ElementsAre("sub"));
+}
+
+TEST_F(LangPack, ListBoxLinesAndTreeViewNodes) {
+  auto* box = Add<toolkit::ListBox>("lbKinds", form);
+  box->Items()->Assign(std::vector<std::string>{"a", "b"});
+  box->SetItemIndex(1);
+  auto* tree = Add<toolkit::TreeView>("tvModules", form);
+  toolkit::TreeNode* root = tree->Items()->Add(nullptr, "root");
+  tree->Items()->AddChild(root, "leaf");
+  Apply("TfrmSample", Pack(R"(<root><lbKinds Items_0="A" Items_3="D"/>
+<tvModules Items_1.Text="LEAF" Items_0.ImageIndex="3" Items_7.Text="none" Items_0="gone"/></root>)"));
+  EXPECT_THAT(box->Items()->Lines(), ElementsAre("A", "b", "", "D"));
+  EXPECT_EQ(box->ItemIndex(), 1) << "the chosen line was not changed";
+  // Node n is the n-th created; a node that does not exist takes nothing, and the nodes are no
+  // list of lines.
+  EXPECT_EQ(root->Text(), "root");
+  EXPECT_EQ(root->ImageIndex(), 3);
+  EXPECT_EQ(root->Item(0)->Text(), "LEAF");
+  EXPECT_EQ(tree->Items()->Count(), 2);
 }
 
 TEST_F(LangPack, OnlyTheFirstElementOfAComponentApplies) {
