@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <string>
 
-#include "toolkit/Dialogs.h"
-
 namespace toolkit {
 namespace {
 
@@ -361,10 +359,6 @@ void MainMenu::ItemsChanged() {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-void AttachPopupMenu(Control* control, PopupMenu* menu) {
-  if (control) control->SetPopupMenu(menu);
-}
 
 TOOLKIT_REGISTER_CLASS(MenuItem, "TMenuItem");
 TOOLKIT_REGISTER_CLASS(PopupMenu, "TPopupMenu");

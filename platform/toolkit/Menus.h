@@ -210,8 +210,4 @@ class MainMenu : public Menu {
   QPointer<QMenuBar> bar_;
 };
 
-// The same as control->SetPopupMenu(menu), for a control class that still publishes a PopupMenu
-// property of its own.
-void AttachPopupMenu(Control* control, PopupMenu* menu);
-
 }  // namespace toolkit
