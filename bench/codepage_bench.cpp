@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -184,9 +185,20 @@ void Library_GbToBig5_LineByLine(benchmark::State& state) {
   state.counters["calls"] = static_cast<double>(lines.size());
 }
 
+// CPU seconds the finished child processes of this process have used.
+double ChildrenCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_CHILDREN, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Besides the bytes per second of the wall clock, "cpu_s" is the CPU time of the three commands
+// together per run (the CPU column counts only this process, which waits for them).
 void Pipeline_IconvOpenccIconv(benchmark::State& state) {
   const std::string& text = Text();
   size_t written = 0;
+  const double cpuBefore = ChildrenCpuSeconds();
   for (auto _ : state) {
     try {
       const std::string big5 = Pipeline(kPipeline, text);
@@ -199,6 +211,8 @@ void Pipeline_IconvOpenccIconv(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                           static_cast<int64_t>(text.size()));
   state.counters["big5_bytes"] = static_cast<double>(written);
+  state.counters["cpu_s"] =
+      (ChildrenCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations());
 }
 
 }  // namespace
