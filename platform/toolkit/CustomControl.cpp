@@ -16,6 +16,11 @@ toolkit::Canvas* CustomControl::Canvas() const {
   return canvas_.get();
 }
 
+void CustomControl::SetEnabled(bool enabled) {
+  WinControl::SetEnabled(enabled);
+  update();
+}
+
 void CustomControl::Paint(toolkit::Canvas&) {
   FOnPaint(this);
 }

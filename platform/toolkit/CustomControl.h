@@ -37,6 +37,8 @@ class CustomControl : public QWidget, public WinControl {
 
   // The canvas the control paints on (drawing reaches the screen only while Paint runs).
   toolkit::Canvas* Canvas() const;
+  // Repaints even when the widget's own state stays (a control on a disabled parent).
+  void SetEnabled(bool enabled) override;
 
  protected:
   // Draws the control; the default calls OnPaint.
