@@ -1,6 +1,6 @@
 // The list box: items and the choice kept across changes of the items, sorting, several selected
 // items, the user's clicks, owner-drawn items through the canvas, and a picture of a window with
-// a list box and a tree view.
+// a list box, a tree view and a radio group.
 #include "toolkit/ListBox.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@
 #include "toolkit/Label.h"
 #include "toolkit/Properties.h"
 #include "toolkit/PropertyInfo.h"
+#include "toolkit/RadioGroup.h"
 #include "toolkit/TreeView.h"
 #include "toolkit/WindowPicture.h"
 
@@ -255,11 +256,12 @@ TEST_F(ListBoxTest, ReadFromADescription) {
   EXPECT_TRUE(loaded->log.empty());
 }
 
-// A window with an owner-drawn list box beside a tree view, saved as a picture to be looked at.
-TEST(ListAndTreePicture, WindowWithAListBoxAndATreeView) {
+// A window with an owner-drawn list box beside a tree view and a radio group below them, saved as
+// a picture to be looked at.
+TEST(ListsPicture, WindowWithAListBoxATreeViewAndARadioGroup) {
   auto* form = new ListBoxWindow(nullptr);
   form->SetCaption(Gbk("列表与树"));
-  form->SetBounds(0, 0, 460, 260);
+  form->SetBounds(0, 0, 460, 330);
   auto* caption = new Label(form);
   caption->SetParent(form);
   caption->SetBounds(10, 8, 200, 16);
@@ -291,7 +293,16 @@ TEST(ListAndTreePicture, WindowWithAListBoxAndATreeView) {
   tree->SetSelected(purchase->Item(2));
   tree->SetHideSelection(false);  // the selection shows without the focus
 
-  const std::string path = std::string(QZLB27_BUILD_DIR) + "/toolkit-list-and-tree.png";
+  auto* group = new RadioGroup(form);
+  group->SetName("rgRun");
+  group->SetParent(form);
+  group->SetBounds(10, 256, 440, 66);
+  group->SetCaption(Gbk("执行方式"));
+  group->SetColumns(3);
+  for (const char* way : {"排入队列", "立即执行", "指定时间"}) group->Items()->Add(Gbk(way));
+  group->SetItemIndex(1);
+
+  const std::string path = std::string(QZLB27_BUILD_DIR) + "/toolkit-lists.png";
   EXPECT_TRUE(SaveWindowPicture(form, path));
   Free(form);
 }
