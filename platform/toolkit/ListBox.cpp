@@ -1,7 +1,6 @@
 #include "toolkit/ListBox.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPainter>
@@ -77,13 +76,7 @@ ListBox::ListBox(Component* owner)
   ApplyLayout();
 }
 
-ListBox::~ListBox() {
-  // The Qt list reports its events to this control: it goes while the control is still whole.
-  dying_ = true;
-  items_->SetOnChange(nullptr);
-  delete list_;
-  list_ = nullptr;
-}
+ListBox::~ListBox() = default;
 
 void ListBox::SetItems(Strings* items) {
   if (items && items != items_.get()) items_->Assign(*items);
@@ -360,7 +353,7 @@ void ListBox::PaintItem(QPainter& painter, const QRect& cell, int index, OwnerDr
 }
 
 void ListBox::SelectionChangedByUser() {
-  if (syncing_ || dying_) return;
+  if (syncing_) return;
   Dispatch([this] { Click(); });
 }
 
@@ -374,11 +367,6 @@ void ListBox::ColorChanged() {
   QPalette p = list_->palette();
   p.setColor(QPalette::Base, ToQColor(Color()));
   list_->setPalette(p);
-}
-
-bool ListBox::FilterEvent(QObject* watched, QEvent* event) {
-  if (dying_) return false;
-  return WinControl::FilterEvent(watched, event);
 }
 
 void ListBox::resizeEvent(QResizeEvent* event) {

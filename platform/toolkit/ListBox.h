@@ -131,7 +131,6 @@ class ListBox : public QWidget, public WinControl {
   void Loaded() override;
   void FontChanged() override;
   void ColorChanged() override;
-  bool FilterEvent(QObject* watched, QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
   DrawItemEvent FOnDrawItem;
@@ -166,8 +165,6 @@ class ListBox : public QWidget, public WinControl {
   bool sorting_ = false;
   // Set while the program changes the Qt list: what Qt reports meanwhile is not the user's doing.
   int syncing_ = 0;
-  // Set while the control is being destroyed: its inner widgets go first and report nothing.
-  bool dying_ = false;
 };
 
 }  // namespace toolkit

@@ -451,17 +451,12 @@ TreeView::TreeView(Component* owner) : QWidget(nullptr), WinControl(this, owner)
   ApplyPalette();
 }
 
-TreeView::~TreeView() {
-  // The Qt tree reports its events to this control: it goes while the control is still whole,
-  // after the nodes, which leave their Qt items to it.
-  dying_ = true;
-  nodes_.reset();
-  delete tree_;
-  tree_ = nullptr;
-}
+// The nodes go first and leave their Qt items to the Qt tree, which the control unhooks before it
+// goes with the widget.
+TreeView::~TreeView() = default;
 
 bool TreeView::Telling() const {
-  return !IsLoading() && !IsDestroying() && !dying_;
+  return !IsLoading() && !IsDestroying();
 }
 
 void TreeView::SetImages(ImageList* images) {
@@ -590,13 +585,13 @@ bool TreeView::CanEdit(TreeNode* node) {
 }
 
 void TreeView::CurrentChangedByUser(QTreeWidgetItem* current) {
-  if (syncing_ || dying_) return;
+  if (syncing_) return;
   TreeNode* node = NodeOf(current);
   Dispatch([&] { Select(node); });
 }
 
 void TreeView::ExpandedByUser(QTreeWidgetItem* item, bool expanded) {
-  if (syncing_ || dying_) return;
+  if (syncing_) return;
   TreeNode* node = NodeOf(item);
   if (!node || node->expanded_ == expanded) return;
   Dispatch([&] {
@@ -649,7 +644,6 @@ void TreeView::ColorChanged() {
 }
 
 bool TreeView::FilterEvent(QObject* watched, QEvent* event) {
-  if (dying_) return false;
   // Moving between the inner widgets (the tree and an in-place editor) stays in the control.
   if (event->type() == QEvent::FocusOut && QApplication::focusWidget() &&
       isAncestorOf(QApplication::focusWidget())) {

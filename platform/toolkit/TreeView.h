@@ -301,8 +301,6 @@ class TreeView : public QWidget, public WinControl {
   // Set while the program changes the Qt tree: what Qt reports meanwhile is not the user's doing.
   int syncing_ = 0;
   int editing_ = 0;
-  // Set while the control is being destroyed: its inner widgets go first and report nothing.
-  bool dying_ = false;
 };
 
 }  // namespace toolkit
