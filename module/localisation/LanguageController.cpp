@@ -28,7 +28,6 @@
 #include "automation/Dispatch.h"
 #include "os/Blanks.h"
 #include "os/Paths.h"
-#include "support/VarnelIni.h"
 #include "toolkit/Classes.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/Form.h"
@@ -39,11 +38,6 @@ namespace {
 
 using toolkit::Component;
 using toolkit::Persistent;
-
-bool IsDirectory(const std::string& folder) {
-  std::error_code error;
-  return std::filesystem::is_directory(os::NativePath(folder), error);
-}
 
 bool IsFile(const std::string& file) {
   std::error_code error;
@@ -88,34 +82,7 @@ bool IsDataAwareComboBox(Component* component) {
 
 }  // namespace
 
-// ---- Folders and messages ----------------------------------------------------------------------
-
-std::string CodePageLanguage(std::string_view codePage) {
-  if (codePage == "936") return "CHS";
-  if (codePage == "950") return "CHT";
-  if (codePage == "437") return "ENG";
-  return {};
-}
-
-std::string LanguageFolder(TDesignType designType) {
-  std::string root;
-  std::string codePage;
-  if (designType == dtServer) {
-    const TVarnelIniS ini;
-    root = ini.ServerPath;
-    codePage = ini.UICodePage;
-  } else {
-    const TVarnelIniC ini;
-    root = ini.ClientPath;
-    codePage = ini.UICodePage;
-  }
-  const std::string language = CodePageLanguage(codePage);
-  // Without a platform folder there is no installation to take packs from (a folder relative to
-  // wherever the host happens to run is no language folder).
-  if (language.empty() || root.empty()) return {};
-  const std::string folder = os::IncludeTrailingSlash(root) + "MultiLanguage/" + language + "/";
-  return IsDirectory(folder) ? folder : std::string();
-}
+// ---- Messages ----------------------------------------------------------------------------------
 
 std::optional<std::string> FindLangMessageInFile(const std::string& fileName,
                                                  std::string_view messageName) {

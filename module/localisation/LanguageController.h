@@ -2,8 +2,8 @@
 // values and hold message texts, one folder per user-interface language.
 //
 // Packs lie in "MultiLanguage/<language>/" below the platform folder of the configuration
-// (support/VarnelIni.h), the language being that of the user-interface code page: "936" CHS,
-// "950" CHT, "437" ENG. A pack is named after a window class: "<class name>.Lng". Its content:
+// (localisation/LanguageFolder.h), the language being that of the user-interface code page: "936"
+// CHS, "950" CHT, "437" ENG. A pack is named after a window class: "<class name>.Lng". Its content:
 //
 //   <TfrmSample Caption="Sample window">          the root element's attributes: the window
 //     <Buttons>
@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "localisation/DesignType.h"
+#include "localisation/LanguageFolder.h"
 #include "toolkit/Classes.h"
 #include "toolkit/Component.h"
 #include "toolkit/Events.h"
@@ -51,15 +52,6 @@ class LanguageControllerError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// The language folder name of a user-interface code page, from the list "936=CHS", "950=CHT",
-// "437=ENG"; "" for any other code page.
-std::string CodePageLanguage(std::string_view codePage);
-
-// The folder of the packs of the configured interface language: the platform folder of the
-// configuration of `designType` + "MultiLanguage/" + language + "/". "" when the code page has no
-// language or the folder does not exist.
-std::string LanguageFolder(TDesignType designType);
 
 // The message text `messageName` of the pack `package` ("<LanguageFolder><package>.Lng"): the
 // attribute "Msg" of the first element of that name; `defaultText` when the file is missing, the
