@@ -1,5 +1,6 @@
 #include "toolkit/ImageList.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -62,7 +63,11 @@ void ImageList::SetBitmap(const std::string& resource) {
   thread_local std::map<QString, Picture> strips;
   auto it = strips.find(name);
   if (it == strips.end()) {
-    QImageReader reader(name);
+    // Read in the format the name's suffix gives, without guessing: a reader that guesses asks
+    // every image-format plug-in of the Qt installation first, which loads them all into the
+    // process on the first window, for formats Qt reads itself.
+    QImageReader reader(name, QFileInfo(name).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
     if (image.isNull()) {
       throw Error("Cannot load the image list picture \"" + resource +

@@ -1,7 +1,9 @@
 #include "toolkit/Picture.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
@@ -92,10 +94,15 @@ Picture Picture::FromBmp(std::string_view bytes, std::string* error) {
     }
   }
   // Palette, 16-bit, 32-bit and compressed pictures: Qt's reader, then made 24-bit.
-  QImage image;
-  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                          static_cast<int>(std::min<size_t>(bytes.size(), INT32_MAX)), "BMP") ||
-      image.isNull()) {
+  // Qt's own BMP reader, told the format and not guessing (a guess asks every image-format
+  // plug-in of the installation first, loading them all into the process).
+  QByteArray data = QByteArray::fromRawData(
+      bytes.data(), static_cast<qsizetype>(std::min<size_t>(bytes.size(), INT32_MAX)));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer, "BMP");
+  reader.setAutoDetectImageFormat(false);
+  const QImage image = reader.read();
+  if (image.isNull()) {
     Fail(error, "unreadable BMP file");
     return {};
   }
