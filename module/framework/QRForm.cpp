@@ -216,9 +216,18 @@ void TQRForm::ConvertedFieldSetText(Component* Sender, const std::string& Text) 
   field->SetAsString(automation::VarToStr(converter_->FromUICode(Variant(Text))));
 }
 
-toolkit::Picture MakeDisabledGlyph(const toolkit::Picture& glyph) {
+namespace {
+
+// The button colours a disabled image is drawn in.
+struct ButtonColours {
+  int face;
+  int highlight;
+  int shadow;
+  bool operator==(const ButtonColours&) const = default;
+};
+
+toolkit::Picture DrawDisabledGlyph(const toolkit::Picture& glyph, const ButtonColours& colours) {
   using toolkit::Picture;
-  if (glyph.IsEmpty()) return glyph;
   const int width = glyph.Width();
   const int height = glyph.Height();
   const int transparent = glyph.TransparentColor();
@@ -242,10 +251,8 @@ toolkit::Picture MakeDisabledGlyph(const toolkit::Picture& glyph) {
 
   // The emboss on the button face: the mask painted in the highlight colour one pixel right and
   // down, then in the shadow colour in place.
-  Picture disabled(width, height, toolkit::ColorToRGB(toolkit::clBtnFace));
-  const int highlight = toolkit::ColorToRGB(toolkit::clBtnHighlight);
-  const int shadow = toolkit::ColorToRGB(toolkit::clBtnShadow);
-  for (const auto& [dx, color] : {std::pair{1, highlight}, std::pair{0, shadow}}) {
+  Picture disabled(width, height, colours.face);
+  for (const auto& [dx, color] : {std::pair{1, colours.highlight}, std::pair{0, colours.shadow}}) {
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
         if (marked[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)])
@@ -256,5 +263,33 @@ toolkit::Picture MakeDisabledGlyph(const toolkit::Picture& glyph) {
   result.SetNumGlyphs(1);
   result.AppendImage(disabled);
   result.SetNumGlyphs(2);
+  return result;
+}
+
+}  // namespace
+
+toolkit::Picture MakeDisabledGlyph(const toolkit::Picture& glyph) {
+  if (glyph.IsEmpty()) return glyph;
+  // The same few pictures of the picture library come back on every button of every window, so
+  // each disabled image is drawn once for its picture and the colours of the day and kept (a
+  // bounded number, the oldest going first).
+  struct Drawn {
+    toolkit::Picture glyph;
+    ButtonColours colours;
+    toolkit::Picture result;
+  };
+  constexpr size_t kKept = 64;
+  thread_local std::vector<Drawn> drawn;
+  const ButtonColours colours{toolkit::ColorToRGB(toolkit::clBtnFace),
+                              toolkit::ColorToRGB(toolkit::clBtnHighlight),
+                              toolkit::ColorToRGB(toolkit::clBtnShadow)};
+  for (const Drawn& d : drawn) {
+    if (d.colours == colours && d.glyph == glyph &&
+        d.glyph.TransparentColorIsAuto() == glyph.TransparentColorIsAuto())
+      return d.result;
+  }
+  toolkit::Picture result = DrawDisabledGlyph(glyph, colours);
+  if (drawn.size() >= kKept) drawn.erase(drawn.begin());
+  drawn.push_back({glyph, colours, result});
   return result;
 }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +197,30 @@ TEST(DisabledGlyph, EdgesStandInForMissingNeighbours) {
   // The transparent pixel itself is never marked.
   EXPECT_NE(result.Pixel(4 + 0, 3), shadow);
   EXPECT_TRUE(MakeDisabledGlyph(Picture()).IsEmpty());
+}
+
+TEST(DisabledGlyph, EachPictureAndEachButtonFaceGetTheirOwnImage) {
+  // Disabled images are kept for the pictures that come back: a picture that differs in one
+  // pixel, or the same picture under other button colours, must not get a kept image.
+  const Picture glyph = SampleGlyph();
+  const int shadow = toolkit::ColorToRGB(toolkit::clBtnShadow);
+  const int highlight = toolkit::ColorToRGB(toolkit::clBtnHighlight);
+  ASSERT_EQ(MakeDisabledGlyph(glyph).Pixel(16 + 3, 3), shadow) << "inside the dark square";
+
+  Picture lighter = glyph;
+  lighter.SetPixel(3, 3, Picture::Rgb(255, 255, 255));
+  EXPECT_EQ(MakeDisabledGlyph(lighter).Pixel(16 + 3, 3), highlight)
+      << "a light pixel inside the square is no mark";
+  EXPECT_EQ(MakeDisabledGlyph(lighter).Glyph(0), lighter.Glyph(0));
+
+  const QPalette before = QGuiApplication::palette();
+  QPalette green = before;
+  green.setColor(QPalette::Button, QColor(0, 128, 0));
+  QGuiApplication::setPalette(green);
+  const int face = MakeDisabledGlyph(glyph).Pixel(16 + 15, 15);
+  QGuiApplication::setPalette(before);
+  EXPECT_EQ(face, Picture::Rgb(0, 128, 0)) << "drawn on the button face of the moment";
+  EXPECT_EQ(MakeDisabledGlyph(glyph).Pixel(16 + 15, 15), toolkit::ColorToRGB(toolkit::clBtnFace));
 }
 
 TEST(QRForm, ButtonsWithOnePictureGetTheDisabledImage) {
