@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace os {
@@ -92,6 +94,16 @@ std::string ToBytes(std::u16string_view text) {
   return bytes;
 }
 
+// Every code page known here writes the characters below 0x80 as those single bytes (ASCII), so
+// such a text is the same in all of them and needs no conversion: most texts of a window (numbers,
+// names, English words) go through without iconv.
+template <typename Char>
+bool IsAscii(std::basic_string_view<Char> text) {
+  for (Char c : text)
+    if (static_cast<std::make_unsigned_t<Char>>(c) >= 0x80) return false;
+  return true;
+}
+
 // nullopt when iconv cannot open the conversion.
 std::optional<std::u16string> DecodeWith(const char* name, int codePage, std::string_view text) {
   Converter* conv = ConverterFor("UTF-16LE", name);
@@ -150,6 +162,7 @@ std::u16string AnsiToWide(std::string_view text, int codePage, bool* ok) {
   const char* name = CodePageName(codePage);
   if (ok) *ok = name != nullptr;
   if (!name || text.empty()) return {};
+  if (IsAscii(text)) return std::u16string(text.begin(), text.end());
   std::optional<std::u16string> wide = DecodeWith(name, codePage, text);
   if (ok) *ok = wide.has_value();
   return wide.value_or(std::u16string());
@@ -159,6 +172,7 @@ std::string WideToAnsi(std::u16string_view text, int codePage, bool* ok) {
   const char* name = CodePageName(codePage);
   if (ok) *ok = name != nullptr;
   if (!name || text.empty()) return {};
+  if (IsAscii(text)) return std::string(text.begin(), text.end());
   std::optional<std::string> bytes = EncodeWith(name, text);
   if (ok) *ok = bytes.has_value();
   return bytes.value_or(std::string());

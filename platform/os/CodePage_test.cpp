@@ -113,6 +113,32 @@ TEST(CodePage, ALeadByteWithoutATrailByteStandsAlone) {
     EXPECT_EQ(os::AnsiToWide(c.ansi, c.codePage), c.wide) << c.codePage << " " << c.ansi;
 }
 
+TEST(CodePage, AsciiReadsAsItselfInEveryCodePage) {
+  // Texts of ASCII characters alone skip iconv; what iconv makes of them must be the same.
+  std::string ascii;
+  for (int c = 0; c < 0x80; ++c) ascii += static_cast<char>(c);
+  const std::u16string wide(ascii.begin(), ascii.end());
+  for (int codePage : {os::CP_GBK, os::CP_BIG5, os::CP_US, os::CP_UTF8}) {
+    iconv_t cd = iconv_open("UTF-16LE", os::CodePageName(codePage));
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1)) << codePage;
+    std::string in = ascii;
+    std::string out(2 * in.size(), '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    size_t inLeft = in.size();
+    size_t outLeft = out.size();
+    EXPECT_EQ(iconv(cd, &src, &inLeft, &dst, &outLeft), 0u) << codePage;
+    iconv_close(cd);
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(out.data()), wide.size()), wide)
+        << codePage;
+    bool ok = false;
+    EXPECT_EQ(os::AnsiToWide(ascii, codePage, &ok), wide) << codePage;
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(os::WideToAnsi(wide, codePage, &ok), ascii) << codePage;
+    EXPECT_TRUE(ok);
+  }
+}
+
 TEST(CodePage, UnknownCodePageFails) {
   bool ok = true;
   EXPECT_EQ(os::AnsiToWide("abc", 1234, &ok), u"");
