@@ -2,8 +2,12 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "automation/Dispatch.h"
 
@@ -19,6 +23,9 @@ struct ClassEntry {
 struct ClassTables {
   std::map<std::string, ClassEntry, automation::NameLess> byName;
   std::map<const QMetaObject*, std::string> byMeta;
+  // Counts the registrations: a registration may name a class anew, so what was taken from the
+  // tables before is read again.
+  std::atomic<unsigned> generation{0};
 };
 
 // Set by CreateLoadingComponent for the constructor of the component it makes.
@@ -51,6 +58,25 @@ std::string NameOfClass(const QMetaObject* meta) {
   return std::string(ClassNameView(meta));
 }
 
+// The names of a meta-object's class and its ancestors, up to Qt's own classes (`toQt`) or to the
+// end of the chain, kept per meta-object and thread: while a window is made its components are
+// asked many times whether they inherit from a class of some name.
+const std::vector<std::string_view>& NameChain(const QMetaObject* meta, bool toQt) {
+  thread_local std::unordered_map<const QMetaObject*, std::vector<std::string_view>> chains[2];
+  thread_local unsigned generation = 0;
+  const unsigned now = Classes().generation.load(std::memory_order_acquire);
+  if (generation != now) {
+    for (auto& kept : chains) kept.clear();
+    generation = now;
+  }
+  auto [it, added] = chains[toQt].try_emplace(meta);
+  if (added) {
+    for (const QMetaObject* m = meta; m && !(toQt && IsQtClass(m)); m = m->superClass())
+      it->second.push_back(ClassNameView(m));
+  }
+  return it->second;
+}
+
 }  // namespace
 
 Persistent::~Persistent() = default;
@@ -70,12 +96,11 @@ std::vector<std::string> Persistent::ClassChain() const {
 
 bool Persistent::InheritsFrom(std::string_view className) const {
   // The classes of ClassChain, then the mixins', compared where they are kept.
-  for (const QMetaObject* meta = Object()->metaObject(); meta && !IsQtClass(meta);
-       meta = meta->superClass()) {
-    if (automation::SameName(ClassNameView(meta), className)) return true;
-  }
-  for (const QMetaObject* meta = MixinMetaObject(); meta; meta = meta->superClass()) {
-    if (automation::SameName(ClassNameView(meta), className)) return true;
+  for (std::string_view name : NameChain(Object()->metaObject(), true))
+    if (automation::SameName(name, className)) return true;
+  if (const QMetaObject* mixin = MixinMetaObject()) {
+    for (std::string_view name : NameChain(mixin, false))
+      if (automation::SameName(name, className)) return true;
   }
   return false;
 }
@@ -177,10 +202,13 @@ void RegisterComponentClass(std::string className, const QMetaObject* meta, Comp
   tables.byMeta[meta] = className;
   std::string key = className;
   tables.byName[key] = ClassEntry{std::move(className), meta, std::move(make)};
+  tables.generation.fetch_add(1, std::memory_order_release);
 }
 
 void RegisterClassName(std::string className, const QMetaObject* meta) {
-  Classes().byMeta[meta] = std::move(className);
+  auto& tables = Classes();
+  tables.byMeta[meta] = std::move(className);
+  tables.generation.fetch_add(1, std::memory_order_release);
 }
 
 bool IsComponentClass(std::string_view className) {

@@ -203,6 +203,17 @@ TEST_F(FormTest, ClassNamesAndChain) {
   EXPECT_FALSE(window->ed1->InheritsFrom("TButton"));
 }
 
+TEST_F(FormTest, AClassNamedAnewAnswersToItsNewName) {
+  // The names of a class chain are kept once asked for; naming a class anew is seen at once.
+  ASSERT_TRUE(window->InheritsFrom("TestWindow"));
+  RegisterClassName("TSampleWindow", &TestWindow::staticMetaObject);
+  EXPECT_TRUE(window->InheritsFrom("TSampleWindow"));
+  EXPECT_FALSE(window->InheritsFrom("TestWindow"));
+  EXPECT_EQ(window->ClassName(), "TSampleWindow");
+  RegisterClassName("TestWindow", &TestWindow::staticMetaObject);
+  EXPECT_TRUE(window->InheritsFrom("TestWindow"));
+}
+
 TEST_F(FormTest, HandlersAreComparablePairsFoundByName) {
   const Method exit = GetMethodPropOf(window->ed1, "OnExit");
   EXPECT_EQ(exit, FindMethod(window, "logexit"));
