@@ -8,23 +8,9 @@
 #include <algorithm>
 
 #include "os/AsciiCase.h"
+#include "toolkit/ItemViews.h"
 
 namespace toolkit {
-
-namespace {
-
-class Syncing {
- public:
-  explicit Syncing(int& count) : count_(count) { ++count_; }
-  ~Syncing() { --count_; }
-  Syncing(const Syncing&) = delete;
-  Syncing& operator=(const Syncing&) = delete;
-
- private:
-  int& count_;
-};
-
-}  // namespace
 
 // Owner-drawn lists draw each item through the list's DrawItem and take their heights from
 // ItemHeight or MeasureItem.
@@ -140,7 +126,7 @@ void ListBox::ShowItems(const std::function<int(int)>& moved) {
   }
   const int current = moved(list_->currentRow());
 
-  Syncing syncing(syncing_);
+  detail::Syncing syncing(syncing_);
   list_->clear();
   shown_ = items_->Lines();
   for (const std::string& line : shown_) list_->addItem(ToScreen(line));
@@ -166,7 +152,7 @@ void ListBox::SetItemIndex(int index) {
     return;
   }
   if (index < 0 || index >= list_->count()) index = -1;
-  Syncing syncing(syncing_);
+  detail::Syncing syncing(syncing_);
   if (multi_select_) {
     list_->setCurrentRow(index, QItemSelectionModel::NoUpdate);
     return;
@@ -195,7 +181,7 @@ void ListBox::SetExtendedSelect(bool extended) {
 }
 
 void ListBox::ApplySelectionMode() {
-  Syncing syncing(syncing_);
+  detail::Syncing syncing(syncing_);
   const int index = multi_select_ ? -1 : ItemIndex();
   list_->setSelectionMode(!multi_select_     ? QAbstractItemView::SingleSelection
                           : extended_select_ ? QAbstractItemView::ExtendedSelection
@@ -263,7 +249,7 @@ bool ListBox::Selected(int index) const {
 void ListBox::SetSelected(int index, bool selected) {
   QListWidgetItem* item = list_->item(index);
   if (!item || item->isSelected() == selected) return;
-  Syncing syncing(syncing_);
+  detail::Syncing syncing(syncing_);
   if (selected && !multi_select_) {
     list_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
   } else {
@@ -272,13 +258,13 @@ void ListBox::SetSelected(int index, bool selected) {
 }
 
 void ListBox::ClearSelection() {
-  Syncing syncing(syncing_);
+  detail::Syncing syncing(syncing_);
   list_->clearSelection();
 }
 
 void ListBox::SelectAll() {
   if (!multi_select_) return;
-  Syncing syncing(syncing_);
+  detail::Syncing syncing(syncing_);
   list_->selectAll();
 }
 

@@ -14,6 +14,8 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "toolkit/ItemViews.h"
+
 namespace toolkit {
 
 // ---------------------------------------------------------------------------------------------
@@ -477,23 +479,19 @@ class ListViewModel : public QAbstractTableModel {
 };
 
 // In-place editing asks OnEditing first; without RowSelect only the caption shows selected.
-class ListViewDelegate : public QStyledItemDelegate {
+class ListViewDelegate : public detail::EditingDelegate {
  public:
-  ListViewDelegate(ListView* view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
-
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
-    ListItem* item = view_->Items()->Items(index.row());
-    bool allow = false;
-    ListView::Dispatch([&] { allow = item && view_->CanEdit(item); });
-    if (!allow) return nullptr;
-    ++view_->editing_;
-    return QStyledItemDelegate::createEditor(parent, option, index);
-  }
-  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-    view_->editing_ = std::max(0, view_->editing_ - 1);
-    QStyledItemDelegate::destroyEditor(editor, index);
-  }
+  ListViewDelegate(ListView* view, QObject* parent)
+      : detail::EditingDelegate(
+            parent,
+            [view](const QModelIndex& index) {
+              ListItem* item = view->Items()->Items(index.row());
+              bool allow = false;
+              ListView::Dispatch([&] { allow = item && view->CanEdit(item); });
+              return allow;
+            },
+            view->editing_),
+        view_(view) {}
 
  protected:
   void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -714,21 +712,7 @@ void ListView::SetHideSelection(bool hide) {
 void ListView::ApplyHideSelection() {
   for (QAbstractItemView* view :
        {static_cast<QAbstractItemView*>(list_), static_cast<QAbstractItemView*>(tree_)}) {
-    if (!view) continue;
-    QPalette p = view->palette();
-    const QPalette base = QApplication::palette();
-    if (hide_selection_) {
-      p.setColor(QPalette::Inactive, QPalette::Highlight,
-                 p.color(QPalette::Active, QPalette::Base));
-      p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 p.color(QPalette::Active, QPalette::Text));
-    } else {
-      p.setColor(QPalette::Inactive, QPalette::Highlight,
-                 base.color(QPalette::Active, QPalette::Highlight));
-      p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                 base.color(QPalette::Active, QPalette::HighlightedText));
-    }
-    view->setPalette(p);
+    if (view) detail::ShowSelectionWithoutFocus(view, hide_selection_);
   }
 }
 

@@ -4,9 +4,10 @@
 #include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <algorithm>
+
+#include "toolkit/ItemViews.h"
 
 namespace toolkit {
 
@@ -44,39 +45,23 @@ class ButtonTree : public QTreeWidget {
   }
 };
 
-// Counts a program change of the Qt tree, so that what Qt reports meanwhile is not taken for the
-// user's doing.
-class Syncing {
- public:
-  explicit Syncing(int& count) : count_(count) { ++count_; }
-  ~Syncing() { --count_; }
-  Syncing(const Syncing&) = delete;
-  Syncing& operator=(const Syncing&) = delete;
-
- private:
-  int& count_;
-};
-
 }  // namespace
 
 // In-place editing asks OnEditing first; the edited text goes through OnEdited.
-class TreeViewDelegate : public QStyledItemDelegate {
+class TreeViewDelegate : public detail::EditingDelegate {
  public:
-  TreeViewDelegate(TreeView* view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
+  TreeViewDelegate(TreeView* view, QObject* parent)
+      : detail::EditingDelegate(
+            parent,
+            [view](const QModelIndex& index) {
+              TreeNode* node = NodeOf(view->tree_->itemFromIndex(index));
+              bool allow = false;
+              TreeView::Dispatch([&] { allow = node && view->CanEdit(node); });
+              return allow;
+            },
+            view->editing_),
+        view_(view) {}
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const override {
-    TreeNode* node = NodeOf(view_->tree_->itemFromIndex(index));
-    bool allow = false;
-    TreeView::Dispatch([&] { allow = node && view_->CanEdit(node); });
-    if (!allow) return nullptr;
-    ++view_->editing_;
-    return QStyledItemDelegate::createEditor(parent, option, index);
-  }
-  void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
-    view_->editing_ = std::max(0, view_->editing_ - 1);
-    QStyledItemDelegate::destroyEditor(editor, index);
-  }
   void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
     // The node takes the text (and shows it); the Qt item is not written behind its back.
     auto* line = qobject_cast<QLineEdit*>(editor);
@@ -111,7 +96,7 @@ void TreeNode::SetText(std::string text) {
 void TreeNode::ShowText() {
   TreeView* view = GetTreeView();
   if (!item_ || !view) return;
-  Syncing syncing(view->syncing_);
+  detail::Syncing syncing(view->syncing_);
   item_->setText(0, view->ToScreen(text_));
 }
 
@@ -133,7 +118,7 @@ void TreeNode::ShowImage() {
   const int index = Selected() ? selected_index_ : image_index_;
   QPixmap pixmap;
   if (view->Images() && index >= 0) pixmap = view->Images()->Pixmap(index);
-  Syncing syncing(view->syncing_);
+  detail::Syncing syncing(view->syncing_);
   item_->setIcon(0, pixmap.isNull() ? QIcon() : QIcon(pixmap));
 }
 
@@ -144,7 +129,7 @@ void TreeNode::SetExpanded(bool expanded) {
   if (view->Telling() && !(expanded ? view->CanExpand(this) : view->CanCollapse(this))) return;
   expanded_ = expanded;
   {
-    Syncing syncing(view->syncing_);
+    detail::Syncing syncing(view->syncing_);
     item_->setExpanded(expanded);
   }
   if (!view->Telling()) return;
@@ -311,7 +296,7 @@ void TreeNodes::Attach(TreeNode* node, TreeNode* parent, int position) {
   node->item_ = new TreeNodeItem(node);
   node->item_->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
   {
-    Syncing syncing(view_->syncing_);
+    detail::Syncing syncing(view_->syncing_);
     if (parent) {
       parent->item_->insertChild(position, node->item_);
     } else {
@@ -323,7 +308,7 @@ void TreeNodes::Attach(TreeNode* node, TreeNode* parent, int position) {
 }
 
 void TreeNodes::Unlink(TreeNode* node) {
-  Syncing syncing(view_->syncing_);
+  detail::Syncing syncing(view_->syncing_);
   // A node that goes by itself leaves its children at the root rather than without a place.
   for (TreeNode* child : node->children_) {
     child->parent_ = nullptr;
@@ -375,7 +360,7 @@ void TreeNodes::Delete(TreeNode* node) {
   const bool selectionLeaves =
       std::find(leaving.begin(), leaving.end(), view_->selected_) != leaving.end();
   {
-    Syncing syncing(view_->syncing_);
+    detail::Syncing syncing(view_->syncing_);
     // Children first, so that no node is left without its parent on the way.
     for (auto it = leaving.rbegin(); it != leaving.rend(); ++it) {
       const int entry = Collection::IndexOf(*it);
@@ -392,7 +377,7 @@ void TreeNodes::Clear() {
   }
   const bool selectionLeaves = view_->selected_ != nullptr;
   {
-    Syncing syncing(view_->syncing_);
+    detail::Syncing syncing(view_->syncing_);
     view_->tree_->clear();
     bulk_ = true;
     Collection::Clear();
@@ -504,18 +489,8 @@ void TreeView::SetHideSelection(bool hide) {
 void TreeView::ApplyPalette() {
   QPalette p = tree_->palette();
   p.setColor(QPalette::Base, ToQColor(Color()));
-  const QPalette base = QApplication::palette();
-  if (hide_selection_) {
-    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Base));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               p.color(QPalette::Active, QPalette::Text));
-  } else {
-    p.setColor(QPalette::Inactive, QPalette::Highlight,
-               base.color(QPalette::Active, QPalette::Highlight));
-    p.setColor(QPalette::Inactive, QPalette::HighlightedText,
-               base.color(QPalette::Active, QPalette::HighlightedText));
-  }
   tree_->setPalette(p);
+  detail::ShowSelectionWithoutFocus(tree_, hide_selection_);
 }
 
 void TreeView::SetSelected(TreeNode* node) {
@@ -538,7 +513,7 @@ void TreeView::Select(TreeNode* node) {
 }
 
 void TreeView::ShowSelected() {
-  Syncing syncing(syncing_);
+  detail::Syncing syncing(syncing_);
   if (selected_ && selected_->item_) {
     tree_->setCurrentItem(selected_->item_);
   } else {
@@ -596,7 +571,7 @@ void TreeView::ExpandedByUser(QTreeWidgetItem* item, bool expanded) {
   if (!node || node->expanded_ == expanded) return;
   Dispatch([&] {
     if (Telling() && !(expanded ? CanExpand(node) : CanCollapse(node))) {
-      Syncing syncing(syncing_);
+      detail::Syncing syncing(syncing_);
       item->setExpanded(!expanded);
       return;
     }
