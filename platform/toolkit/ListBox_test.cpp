@@ -157,6 +157,25 @@ TEST_F(ListBoxTest, SeveralSelectedItems) {
   EXPECT_EQ(SelectedRows(), std::vector<int>{0});
 }
 
+TEST_F(ListBoxTest, ColumnsFillAcrossTheWidth) {
+  for (int i = 0; i < 30; ++i) box->Items()->Add("item " + std::to_string(i));
+  window->Show();
+  EXPECT_EQ(box->ItemRect(1).Left, box->ItemRect(0).Left) << "one column: below each other";
+  box->SetColumns(2);
+  EXPECT_EQ(box->Columns(), 2);
+  // Top to bottom, then the next column, each half the width.
+  EXPECT_EQ(box->ItemRect(1).Left, box->ItemRect(0).Left);
+  EXPECT_GT(box->ItemRect(1).Top, box->ItemRect(0).Top);
+  int second = -1;  // the first item of the second column
+  for (int i = 1; i < 30 && second < 0; ++i) {
+    if (box->ItemRect(i).Top == box->ItemRect(0).Top) second = i;
+  }
+  ASSERT_GT(second, 1);
+  EXPECT_GE(box->ItemRect(second).Left - box->ItemRect(0).Left, 90);
+  box->SetColumns(-3);
+  EXPECT_EQ(box->Columns(), 0);
+}
+
 TEST_F(ListBoxTest, TheUsersChoiceClicks) {
   SetMethodPropOf(box, "OnClick", FindMethod(window, "lbClick"));
   box->Items()->Assign(std::vector<std::string>{"pear", "fig", "kiwi"});

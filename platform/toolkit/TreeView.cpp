@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QIcon>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTreeWidget>
 #include <algorithm>
 
@@ -42,6 +43,20 @@ class ButtonTree : public QTreeWidget {
  protected:
   void drawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const override {
     if (buttons) QTreeWidget::drawBranches(painter, rect, index);
+  }
+  void mousePressEvent(QMouseEvent* event) override {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const QRect row = visualRect(index);
+    if (!buttons && index.isValid() && event->position().x() < row.left()) {
+      // Without buttons the space before a node is part of its row: a press there selects the
+      // node and expands nothing.
+      QMouseEvent inRow(event->type(), QPointF(row.left() + 1, event->position().y()),
+                        event->globalPosition(), event->button(), event->buttons(),
+                        event->modifiers());
+      QTreeWidget::mousePressEvent(&inRow);
+      return;
+    }
+    QTreeWidget::mousePressEvent(event);
   }
 };
 

@@ -271,6 +271,18 @@ TEST_F(TreeViewTest, ExpandingAndCollapsingAskFirst) {
   EXPECT_TRUE(qt->topLevelItem(0)->isExpanded());
   EXPECT_EQ(window->log, (std::vector<std::string>{"expanding closed", "collapsing open"}));
 
+  // Without buttons a press before a node selects it and expands nothing.
+  tree->SetShowButtons(false);
+  window->Show();
+  window->log.clear();
+  const QRect row = qt->visualItemRect(qt->topLevelItem(1));
+  QTest::mouseClick(qt->viewport(), Qt::LeftButton, {}, QPoint(row.left() - 8, row.center().y()));
+  EXPECT_EQ(tree->Selected(), closed);
+  EXPECT_TRUE(window->log.empty());
+  tree->SetShowButtons(true);
+  QTest::mouseClick(qt->viewport(), Qt::LeftButton, {}, QPoint(row.left() - 8, row.center().y()));
+  EXPECT_EQ(window->log, std::vector<std::string>{"expanding closed"});
+
   // The last child gone: nothing left to show.
   SetMethodPropOf(tree, "OnCollapsing", {});
   open->DeleteChildren();
