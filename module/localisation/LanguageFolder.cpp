@@ -9,31 +9,23 @@
 //    file, which is read instead when it exists (so its appearing is a change too).
 // Each question looks at those files again (stat); a file that came or went, was replaced, or has
 // another size or times makes the configuration be read afresh. A file younger than the racy
-// window is compared byte for byte as well, since a change within one tick of a coarse clock
-// leaves its times alone.
+// window (os/FileStamp.h) is compared byte for byte as well, since a change within one tick of
+// the file system's clock leaves its times alone.
 #include "localisation/LanguageFolder.h"
 
-#include <sys/stat.h>
-
 #include <array>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 #include <vector>
 
+#include "os/FileStamp.h"
 #include "os/Paths.h"
 #include "os/Registry.h"
 #include "support/VarnelIni.h"
 
 namespace {
-
-constexpr time_t kRacySeconds = 2;
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -44,44 +36,29 @@ std::string ReadBytes(const std::string& path) {
 class WatchedFile {
  public:
   explicit WatchedFile(std::string path) : path_(std::move(path)) {
-    struct stat info;
-    if (::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    exists_ = true;
-    Take(info);
+    Take(os::FileStamp::Of(path_));
   }
 
   // Whether the file is still as it was; a young file that kept its bytes is taken as it is now.
   bool Unchanged() {
-    struct stat info;
-    if (::stat(path_.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return !exists_;
-    if (!exists_ || info.st_dev != device_ || info.st_ino != inode_ || info.st_size != size_ ||
-        !SameTime(info.st_mtim, modified_) || !SameTime(info.st_ctim, changed_))
-      return false;
+    const os::FileStamp now = os::FileStamp::Of(path_);
+    if (now != stamp_) return false;
     if (settled_) return true;
     if (ReadBytes(path_) != bytes_) return false;
-    Take(info);
+    settled_ = now.Settled();
+    if (settled_) bytes_.clear();
     return true;
   }
 
  private:
-  void Take(const struct stat& info) {
-    device_ = info.st_dev;
-    inode_ = info.st_ino;
-    size_ = info.st_size;
-    modified_ = info.st_mtim;
-    changed_ = info.st_ctim;
-    const time_t now = ::time(nullptr);
-    settled_ = info.st_mtim.tv_sec + kRacySeconds < now && info.st_ctim.tv_sec + kRacySeconds < now;
+  void Take(const os::FileStamp& stamp) {
+    stamp_ = stamp;
+    settled_ = stamp.Settled();
     bytes_ = settled_ ? std::string() : ReadBytes(path_);
   }
 
   std::string path_;
-  bool exists_ = false;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
-  off_t size_ = 0;
-  timespec modified_{};
-  timespec changed_{};
+  os::FileStamp stamp_;
   bool settled_ = false;
   std::string bytes_;  // while the file is young
 };

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "os/CodePage.h"
+#include "os/FileStamp.h"
 
 namespace os {
 namespace {
@@ -104,40 +105,26 @@ std::shared_ptr<const ParsedStore> Parse(const std::string& bytes) {
 // The store file is parsed once and kept while it stays the same. Every opening still looks
 // at the file (a change is seen by the next reader): its identity, size and times decide, and
 // while the file is young enough for a change within the same clock tick to leave its times
-// alone, its bytes are read and compared as well.
+// alone (os/FileStamp.h), its bytes are read and compared as well.
 struct CachedStore {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = -1;
-  timespec modified{};
-  timespec changed{};
-  bool settled = false;  // the file was older than the racy window when it was read
+  FileStamp stamp;
+  bool settled = false;  // the file's times lay beyond the racy window when it was read
   std::string bytes;
   std::shared_ptr<const ParsedStore> parsed;
 };
-
-constexpr time_t kRacySeconds = 2;
-
-bool SameTime(const timespec& a, const timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
 
 std::shared_ptr<const ParsedStore> LoadStore() {
   static std::mutex mutex;
   static std::map<std::string, CachedStore> cache;
   const std::string path = RegistryStorePath();
-  struct stat info;
+  const FileStamp stamp = FileStamp::Of(path);
   std::lock_guard<std::mutex> lock(mutex);
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (!stamp.exists) {
     cache.erase(path);
     return nullptr;
   }
   CachedStore& cached = cache[path];
-  const bool sameFile = cached.parsed && cached.device == info.st_dev &&
-                        cached.inode == info.st_ino && cached.size == info.st_size &&
-                        SameTime(cached.modified, info.st_mtim) &&
-                        SameTime(cached.changed, info.st_ctim);
-  if (sameFile && cached.settled) return cached.parsed;
+  if (cached.parsed && cached.settled && cached.stamp == stamp) return cached.parsed;
   std::ifstream in(path, std::ios::binary);
   if (!in) return nullptr;
   std::ostringstream buffer;
@@ -148,13 +135,8 @@ std::shared_ptr<const ParsedStore> LoadStore() {
     cached.parsed = Parse(bytes);
     cached.bytes = std::move(bytes);
   }
-  cached.device = info.st_dev;
-  cached.inode = info.st_ino;
-  cached.size = info.st_size;
-  cached.modified = info.st_mtim;
-  cached.changed = info.st_ctim;
-  cached.settled = info.st_mtim.tv_sec + kRacySeconds < ::time(nullptr) &&
-                   info.st_ctim.tv_sec + kRacySeconds < ::time(nullptr);
+  cached.stamp = stamp;
+  cached.settled = stamp.Settled();
   return cached.parsed;
 }
 

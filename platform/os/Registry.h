@@ -29,8 +29,9 @@
 // /etc/qrn/registry.ini. The store is only ever read: a missing file or a missing section means
 // the key cannot be opened, a missing name means the value is absent. Every opening of a key
 // looks at the file again, so a change is seen by the next reader; the parsed file is kept while
-// the file stays the same (same file, size and times, and for a file changed in the last two
-// seconds the same bytes), so that opening many keys does not parse it again each time.
+// the file stays the same (same file, size and times, and for a file changed within the racy
+// window of os/FileStamp.h the same bytes), so that opening many keys does not parse it again
+// each time.
 //
 // The system's ANSI code page is the value "ACP" of the key
 // HKEY_LOCAL_MACHINE\SYSTEM\CurrentControlSet\Control\Nls\CodePage (936 when absent or not a
