@@ -2,24 +2,41 @@
 // (me01) focused, with in-process partners that answer at once, beside a bare Qt window with as
 // many widgets on three pages, built in code, shown and focused the same way.
 //
+// The bare window comes in two looks. BareWindow shows the texts of the module window (its
+// Simplified Chinese captions, tab names and buttons) in the font the module window shows them in
+// ("宋体", 13 pixels), so that both sides pay for the same characters in the same font.
+// LatinBareWindow is the earlier baseline: Latin captions ("Label 1", "Page 1") in Qt's default
+// font, which never loads a font with Chinese characters.
+//
 // Warm figures repeat the road in this process. Cold figures are the first window of a fresh
 // process: each iteration runs this program again as a child that makes one window and tells
 // its time (the child loads the plug-in before the clock starts, as a host has loaded it before
 // it calls InitModule).
+//
+// Instructions: a child makes the windows of one kind in a row and prints the time of each
+// ("batch_bench --child <module|bare|latin> <widgets> <windows>"), the first window made in
+// FirstWindow and the others in NextWindow, so that callgrind counts the cold window or the warm
+// ones alone, e.g. for the module window:
+//   valgrind --tool=callgrind --toggle-collect='*FirstWindow*' batch_bench --child module 166 1
+//   valgrind --tool=callgrind --toggle-collect='*NextWindow*' batch_bench --child module 166 11
+// (the second counts ten warm windows; 166 is the widget count the benchmarks report).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,10 +141,51 @@ int ModuleWidgetCount() {
   return count;
 }
 
+// The texts of the module window in the Simplified Chinese interface, page by page, then the
+// scheme list and the buttons beside the pages (the captions of its window descriptions).
+constexpr const char* kModuleTexts[] = {"选择退货单号", "作业日期",
+                                        "生成时间",     "实时生成信息",
+                                        "放入工作队列", "在下列时间生成信息",
+                                        "时",           "分",
+                                        "秒",           "完成后通知",
+                                        "通知方式",     "显示讯息",
+                                        "B.B.CALL",     "生成Log文档",
+                                        "运行时间",     "循环模式",
+                                        "每天",         "每周",
+                                        "每月",         "每小时",
+                                        "每",           "天",
+                                        " 重复于每",    "周的",
+                                        "个月的",       "日",
+                                        "每隔",         "小时处理一次数据",
+                                        "循环范围",     "开始日期",
+                                        "没有退出日期", "在反复",
+                                        "次后退出",     "退出日期",
+                                        "变动字段",     "   条件:",
+                                        "变动日期",     "=预定运行日",
+                                        "变动起始日期", "变动截止日期",
+                                        "运行预览",     " 条件方案",
+                                        "保存(&S)",     "开启(&O)",
+                                        "删除(&D)",     "直接处理"};
+constexpr const char* kModulePages[] = {"基本选项", "运行方式", "周期性设置"};
+
+// How a bare window looks: the module window's texts in its font, or Latin texts in the default
+// font.
+enum class Look { ModuleTexts, Latin };
+
 // A bare window: three pages of plain widgets, `count` widgets in all, and two buttons below;
 // shown, its first edit focused.
-std::unique_ptr<QWidget> OpenBareWindow(int count) {
+std::unique_ptr<QWidget> OpenBareWindow(int count, Look look) {
+  const bool module = look == Look::ModuleTexts;
+  auto text = [module](const char* latin, int i) {
+    if (!module) return QStringLiteral("%1 %2").arg(QLatin1String(latin)).arg(i);
+    return QString::fromUtf8(kModuleTexts[i % std::size(kModuleTexts)]);
+  };
   auto window = std::make_unique<QWidget>();
+  if (module) {
+    QFont font(QString::fromUtf8("宋体"));
+    font.setPixelSize(13);
+    window->setFont(font);
+  }
   window->resize(509, 355);
   auto* layout = new QVBoxLayout(window.get());
   auto* pages = new QTabWidget(window.get());
@@ -135,10 +193,13 @@ std::unique_ptr<QWidget> OpenBareWindow(int count) {
   QWidget* page[3];
   for (int i = 0; i < 3; ++i) {
     page[i] = new QWidget(pages);
-    pages->addTab(page[i], QStringLiteral("Page %1").arg(i + 1));
+    pages->addTab(page[i], module ? QString::fromUtf8(kModulePages[i])
+                                  : QStringLiteral("Page %1").arg(i + 1));
   }
-  auto* ok = new QPushButton(QStringLiteral("OK"), window.get());
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), window.get());
+  auto* ok =
+      new QPushButton(module ? QString::fromUtf8("后台处理") : QStringLiteral("OK"), window.get());
+  auto* cancel =
+      new QPushButton(module ? QString::fromUtf8("取消") : QStringLiteral("Cancel"), window.get());
   layout->addWidget(ok);
   layout->addWidget(cancel);
   auto* first = new QLineEdit(page[0]);
@@ -152,16 +213,16 @@ std::unique_ptr<QWidget> OpenBareWindow(int count) {
     QWidget* w = nullptr;
     switch (i % 4) {
       case 0:
-        w = new QLabel(QStringLiteral("Label %1").arg(i), parent);
+        w = new QLabel(text("Label", i), parent);
         break;
       case 1:
         w = new QLineEdit(parent);
         break;
       case 2:
-        w = new QCheckBox(QStringLiteral("Check %1").arg(i), parent);
+        w = new QCheckBox(text("Check", i), parent);
         break;
       default:
-        w = new QPushButton(QStringLiteral("Button %1").arg(i), parent);
+        w = new QPushButton(text("Button", i), parent);
         break;
     }
     w->setGeometry(8 + (i / 24) * 120, 8 + (i / 3 % 8) * 24, 110, 21);
@@ -181,34 +242,57 @@ void CloseBareWindow(std::unique_ptr<QWidget> window) {
   QApplication::processEvents();
 }
 
-void BM_ModuleWindowWarm(benchmark::State& state) {
-  ModuleWidgetCount();
-  for (auto _ : state) {
-    auto controller = OpenModuleWindow();
-    state.PauseTiming();
-    CloseModuleWindow(std::move(controller));
-    state.ResumeTiming();
-  }
-  state.counters["widgets"] = ModuleWidgetCount();
+// The three kinds of window a benchmark or a child makes.
+enum class Kind { Module, Bare, LatinBare };
+constexpr const char* kKindNames[] = {"module", "bare", "latin"};
+
+// One window of any kind, open.
+struct OpenWindow {
+  std::unique_ptr<TDLLBaseController> controller;
+  std::unique_ptr<QWidget> bare;
+};
+
+OpenWindow Open(Kind kind, int widgets) {
+  OpenWindow window;
+  if (kind == Kind::Module)
+    window.controller = OpenModuleWindow();
+  else
+    window.bare = OpenBareWindow(widgets, kind == Kind::Bare ? Look::ModuleTexts : Look::Latin);
+  return window;
 }
 
-void BM_BareWindowWarm(benchmark::State& state) {
+void Close(OpenWindow window) {
+  if (window.controller) CloseModuleWindow(std::move(window.controller));
+  if (window.bare) CloseBareWindow(std::move(window.bare));
+}
+
+void WarmBenchmark(benchmark::State& state, Kind kind) {
   const int count = ModuleWidgetCount();
   int made = 0;
   for (auto _ : state) {
-    auto window = OpenBareWindow(count);
+    OpenWindow window = Open(kind, count);
     state.PauseTiming();
-    made = static_cast<int>(window->findChildren<QWidget*>().size());
-    CloseBareWindow(std::move(window));
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) made = static_cast<int>(top->findChildren<QWidget*>().size());
+    Close(std::move(window));
     state.ResumeTiming();
   }
   state.counters["widgets"] = made;
 }
+void BM_ModuleWindowWarm(benchmark::State& state) {
+  WarmBenchmark(state, Kind::Module);
+}
+void BM_BareWindowWarm(benchmark::State& state) {
+  WarmBenchmark(state, Kind::Bare);
+}
+void BM_LatinBareWindowWarm(benchmark::State& state) {
+  WarmBenchmark(state, Kind::LatinBare);
+}
 
-// A fresh process makes one window of the kind and answers its time in nanoseconds.
-double ColdChildSeconds(const char* kind, int widgets) {
-  const std::string command =
-      "'" + self_path + "' --cold-child " + kind + " " + std::to_string(widgets) + " 2>/dev/null";
+// A fresh process makes one window of the kind and answers its time in seconds.
+double ColdChildSeconds(Kind kind, int widgets) {
+  const std::string command = "'" + self_path + "' --child " + kKindNames[static_cast<int>(kind)] +
+                              " " + std::to_string(widgets) + " 1 2>/dev/null";
   FILE* child = popen(command.c_str(), "r");
   if (child == nullptr) return -1;
   long long nanoseconds = -1;
@@ -217,7 +301,7 @@ double ColdChildSeconds(const char* kind, int widgets) {
   return status == 0 && nanoseconds > 0 ? nanoseconds / 1e9 : -1;
 }
 
-void ColdBenchmark(benchmark::State& state, const char* kind) {
+void ColdBenchmark(benchmark::State& state, Kind kind) {
   const int widgets = ModuleWidgetCount();
   for (auto _ : state) {
     const double seconds = ColdChildSeconds(kind, widgets);
@@ -230,45 +314,69 @@ void ColdBenchmark(benchmark::State& state, const char* kind) {
   state.counters["widgets"] = widgets;
 }
 void BM_ModuleWindowCold(benchmark::State& state) {
-  ColdBenchmark(state, "module");
+  ColdBenchmark(state, Kind::Module);
 }
 void BM_BareWindowCold(benchmark::State& state) {
-  ColdBenchmark(state, "bare");
+  ColdBenchmark(state, Kind::Bare);
+}
+void BM_LatinBareWindowCold(benchmark::State& state) {
+  ColdBenchmark(state, Kind::LatinBare);
 }
 
 BENCHMARK(BM_ModuleWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LatinBareWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleWindowWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LatinBareWindowWarm)->Unit(benchmark::kMillisecond);
 
-// The cold child: one window, its time on stdout.
-int ColdChild(const std::string& kind, int widgets) {
-  QElapsedTimer timer;
-  if (kind == "module") {
-    TheHost();  // the plug-in is loaded before the host calls InitModule
+// The child's windows: the first of the process, and the ones after it (kept apart so that
+// callgrind can count either alone).
+[[gnu::noipa]] OpenWindow FirstWindow(Kind kind, int widgets) {
+  return Open(kind, widgets);
+}
+[[gnu::noipa]] OpenWindow NextWindow(Kind kind, int widgets) {
+  return Open(kind, widgets);
+}
+
+// The child: `windows` windows of the kind one after another, the time of each on stdout.
+int Child(const std::string& name, int widgets, int windows) {
+  const auto* found = std::find(std::begin(kKindNames), std::end(kKindNames), name);
+  if (found == std::end(kKindNames) || widgets <= 0 || windows <= 0) {
+    std::fprintf(stderr, "usage: batch_bench --child module|bare|latin <widgets> <windows>\n");
+    return 2;
+  }
+  const Kind kind = static_cast<Kind>(found - std::begin(kKindNames));
+  if (kind == Kind::Module) TheHost();  // the plug-in is loaded before the host calls InitModule
+  for (int i = 0; i < windows; ++i) {
+    QElapsedTimer timer;
     timer.start();
-    auto controller = OpenModuleWindow();
+    OpenWindow window = i == 0 ? FirstWindow(kind, widgets) : NextWindow(kind, widgets);
     const long long elapsed = timer.nsecsElapsed();
-    CloseModuleWindow(std::move(controller));
-    std::printf("%lld\n", elapsed);
-  } else {
-    timer.start();
-    auto window = OpenBareWindow(widgets);
-    const long long elapsed = timer.nsecsElapsed();
-    CloseBareWindow(std::move(window));
+    Close(std::move(window));
     std::printf("%lld\n", elapsed);
   }
   return 0;
+}
+
+// The offscreen platform says for every window that it cannot raise it or pass on size hints;
+// those lines would bury the figures.
+void QuietOffscreenWarnings(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+  if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+    return;
+  std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  qInstallMessageHandler(QuietOffscreenWarnings);
   self_path = argv[0];
   QApplication app(argc, argv);
-  if (argc == 4 && std::strcmp(argv[1], "--cold-child") == 0) {
-    return ColdChild(argv[2], std::atoi(argv[3]));
+  if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+    return Child(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
