@@ -165,8 +165,9 @@ constexpr const char* kModuleTexts[] = {"选择退货单号", "作业日期",
                                         "变动起始日期", "变动截止日期",
                                         "运行预览",     " 条件方案",
                                         "保存(&S)",     "开启(&O)",
-                                        "删除(&D)",     "直接处理"};
-constexpr const char* kModulePages[] = {"基本选项", "运行方式", "周期性设置"};
+                                        "删除(&D)",     "直接处理",
+                                        "周期性"};
+constexpr const char* kModulePages[] = {"基本选项", "系统选项", "周期性设置"};
 
 // How a bare window looks: the module window's texts in its font, or Latin texts in the default
 // font.
