@@ -36,8 +36,24 @@ class Converter {
   iconv_t cd_;
 };
 
-Converter* ConverterFor(const char* to, const char* from) {
-  thread_local std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> cache;
+// Set once the thread's converters are destroyed: objects destroyed after them, as the thread or
+// the process ends (a window or log kept until then), may still convert texts.
+thread_local bool t_convertersGone = false;
+
+struct Converters {
+  std::map<std::pair<std::string, std::string>, std::unique_ptr<Converter>> byNames;
+  ~Converters() { t_convertersGone = true; }
+};
+
+// The converter of this thread for the pair; nullptr when iconv cannot open it. Once the
+// thread's converters are gone, one opened for this conversion alone, kept in `own`.
+Converter* ConverterFor(const char* to, const char* from, std::unique_ptr<Converter>& own) {
+  if (t_convertersGone) {
+    own = std::make_unique<Converter>(to, from);
+    return own->valid() ? own.get() : nullptr;
+  }
+  thread_local Converters converters;
+  auto& cache = converters.byNames;
   auto key = std::make_pair(std::string(to), std::string(from));
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.emplace(key, std::make_unique<Converter>(to, from)).first;
@@ -106,7 +122,8 @@ bool IsAscii(std::basic_string_view<Char> text) {
 
 // nullopt when iconv cannot open the conversion.
 std::optional<std::u16string> DecodeWith(const char* name, int codePage, std::string_view text) {
-  Converter* conv = ConverterFor("UTF-16LE", name);
+  std::unique_ptr<Converter> own;
+  Converter* conv = ConverterFor("UTF-16LE", name, own);
   if (!conv) return std::nullopt;
   const std::string qmark("?\0", 2);
   auto skip = [codePage](const char* at, size_t left) -> size_t {
@@ -121,7 +138,8 @@ std::optional<std::u16string> DecodeWith(const char* name, int codePage, std::st
 }
 
 std::optional<std::string> EncodeWith(const char* name, std::u16string_view text) {
-  Converter* conv = ConverterFor(name, "UTF-16LE");
+  std::unique_ptr<Converter> own;
+  Converter* conv = ConverterFor(name, "UTF-16LE", own);
   if (!conv) return std::nullopt;
   const std::string bytes = ToBytes(text);
   auto skip = [](const char* at, size_t left) -> size_t {

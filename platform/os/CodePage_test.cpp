@@ -166,6 +166,29 @@ TEST(CodePage, AConversionIconvCannotOpenFails) {
   }).join();
 }
 
+TEST(CodePage, ObjectsDestroyedAsTheThreadEndsStillConvert) {
+  // A window or log kept until its thread or the process ends converts its texts in its
+  // destructor, after the thread's own converters were destroyed.
+  struct ConvertsWhenDestroyed {
+    std::u16string* wide;
+    std::string* big5;
+    ~ConvertsWhenDestroyed() {
+      *wide = os::AnsiToWide(kGbk, os::CP_GBK);
+      *big5 = os::WideToAnsi(kWide, os::CP_BIG5);
+    }
+  };
+  std::u16string wide;
+  std::string big5;
+  std::thread([&wide, &big5] {
+    // Made before the thread's first conversion, so destroyed after what that conversion made.
+    thread_local ConvertsWhenDestroyed late{&wide, &big5};
+    (void)late;
+    EXPECT_EQ(os::AnsiToWide(kGbk, os::CP_GBK), kWide);
+  }).join();
+  EXPECT_EQ(wide, kWide);
+  EXPECT_EQ(big5, kBig5);
+}
+
 TEST(CodePage, ConvertsBetweenCodePagesAndUtf8) {
   EXPECT_EQ(os::ConvertAnsi(kGbk, os::CP_GBK, os::CP_BIG5), kBig5);
   EXPECT_EQ(os::WideToUtf8(kWide), "\xE4\xB8\xAD\xE6\x96\x87");
