@@ -85,31 +85,76 @@ Conversions& Loaded() {
   return *conversions;
 }
 
-// The answer of the entries on this thread.
-thread_local std::string t_result;
+// Set once this thread's state below is destroyed: objects destroyed after it, as the thread or
+// the process ends (a window kept until then), may still convert their texts.
+thread_local bool t_stateGone = false;
 
-const char* Answer(std::string text) {
-  t_result = std::move(text);
-  return t_result.c_str();
-}
-
-// The iconv conversion between two code pages for this thread, opened at its first use and kept
-// (opening one costs more than converting most texts).
-iconv_t Descriptor(int toCodePage, int fromCodePage) {
+// What the entries keep for the thread: the answer of its last call and its iconv conversions,
+// opened at their first use (opening one costs more than converting most texts).
+struct ThreadState {
   struct Open {
     int to, from;
     iconv_t cd;
     ~Open() { iconv_close(cd); }
   };
-  thread_local std::vector<std::unique_ptr<Open>> opened;
-  for (const auto& open : opened) {
-    if (open->to == toCodePage && open->from == fromCodePage) return open->cd;
-  }
-  iconv_t cd = iconv_open(os::CodePageName(toCodePage), os::CodePageName(fromCodePage));
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
-  opened.push_back(std::unique_ptr<Open>(new Open{toCodePage, fromCodePage, cd}));
-  return cd;
+  std::string result;
+  std::vector<std::unique_ptr<Open>> opened;
+  ~ThreadState() { t_stateGone = true; }
+};
+
+// The thread's state; nullptr once it is gone.
+ThreadState* State() {
+  if (t_stateGone) return nullptr;
+  thread_local ThreadState state;
+  return &state;
 }
+
+const char* Answer(std::string text) {
+  if (ThreadState* state = State()) {
+    state->result = std::move(text);
+    return state->result.c_str();
+  }
+  // Kept until the next answer of the ending thread.
+  thread_local std::string* t_late = nullptr;
+  delete t_late;
+  t_late = new std::string(std::move(text));
+  return t_late->c_str();
+}
+
+// An iconv conversion between two code pages: the thread's own, kept for its next conversions,
+// or, once the thread's state is gone, one opened for this conversion alone.
+class Iconv {
+ public:
+  Iconv(int toCodePage, int fromCodePage) {
+    ThreadState* state = State();
+    if (state != nullptr) {
+      for (const auto& open : state->opened) {
+        if (open->to == toCodePage && open->from == fromCodePage) {
+          cd_ = open->cd;
+          return;
+        }
+      }
+    }
+    cd_ = iconv_open(os::CodePageName(toCodePage), os::CodePageName(fromCodePage));
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+    if (state != nullptr) {
+      state->opened.push_back(
+          std::unique_ptr<ThreadState::Open>(new ThreadState::Open{toCodePage, fromCodePage, cd_}));
+    } else {
+      own_ = true;
+    }
+  }
+  ~Iconv() {
+    if (own_) iconv_close(cd_);
+  }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+  iconv_t get() const { return cd_; }
+
+ private:
+  iconv_t cd_ = reinterpret_cast<iconv_t>(-1);
+  bool own_ = false;
+};
 
 // Appends `text` converted by `cd` to `out`. Where iconv cannot go on, `failed(rest, cut, out)`
 // appends what stands for the bytes at the start of `rest` and answers how many it took: `cut`
@@ -151,7 +196,8 @@ void Run(iconv_t cd, std::string_view text, std::string& out, Failed failed) {
 std::string ToUtf8(std::string_view text, int codePage) {
   std::string utf8;
   utf8.reserve(text.size() + text.size() / 2 + 16);
-  Run(Descriptor(os::CP_UTF8, codePage), text, utf8,
+  const Iconv conversion(os::CP_UTF8, codePage);
+  Run(conversion.get(), text, utf8,
       [codePage](std::string_view rest, bool cut, std::string& out) -> size_t {
         out += '?';
         return cut ? rest.size() : os::CharLength(rest, 0, codePage);
@@ -203,7 +249,8 @@ bool AppendWhole(iconv_t cd, std::string_view text, std::string& out) {
 std::string FromUtf8(std::string_view utf8, int codePage, OpenccConversion* variants) {
   std::string encoded;
   encoded.reserve(utf8.size() + 16);
-  iconv_t cd = Descriptor(codePage, os::CP_UTF8);
+  const Iconv conversion(codePage, os::CP_UTF8);
+  iconv_t cd = conversion.get();
   Run(cd, utf8, encoded, [cd, variants](std::string_view rest, bool cut, std::string& out) {
     out += '?';
     if (cut) return rest.size();

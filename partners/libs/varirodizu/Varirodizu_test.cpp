@@ -319,6 +319,26 @@ TEST_F(Varirodizu, EachThreadKeepsItsOwnAnswer) {
   EXPECT_EQ(theirs, Gbk(u"取消"));
 }
 
+TEST_F(Varirodizu, ConvertsForObjectsDestroyedAsTheThreadEnds) {
+  // A window kept until its thread ends converts its captions in its destructor, after the
+  // library's own objects of that thread were destroyed.
+  struct ConvertsWhenDestroyed {
+    std::string* big5;
+    ~ConvertsWhenDestroyed() {
+      *big5 = GbToBig5(Gbk(u"开启(&O)"));
+      *big5 += GbToBig5(Gbk(u"确定"));
+    }
+  };
+  std::string big5;
+  std::thread([&big5] {
+    // Made before the thread's first conversion, so destroyed after what that conversion made.
+    thread_local ConvertsWhenDestroyed late{&big5};
+    (void)late;
+    EXPECT_EQ(GbToBig5(Gbk(u"采购")), Big5(u"採購"));
+  }).join();
+  EXPECT_EQ(big5, Big5(u"開啟(&O)確定"));
+}
+
 TEST(VarirodizuWithoutOpenCC, TextsAreConvertedByCodePageOnly) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: nothing loaded yet
   EXPECT_EXIT(
