@@ -274,9 +274,11 @@ TreeNodes::TreeNodes(TreeView* view)
 }
 
 TreeNodes::~TreeNodes() {
-  // The nodes go with the collection; their links and Qt items go with the tree.
+  // The nodes go with the collection; their links and Qt items go with the tree. The nodes are
+  // freed by the base class, after this part of the collection has gone: they forget it first.
   bulk_ = true;
   SetOnChange(nullptr);
+  for (int i = 0; i < Count(); ++i) static_cast<TreeNode*>(Collection::Items(i))->nodes_ = nullptr;
 }
 
 void TreeNodes::Reconcile() {
