@@ -203,7 +203,8 @@ TEST_F(DaemonTest, KilledInTheMiddleOfARunTheJobCompletesOnceAfterTheRestart) {
   EXPECT_EQ(runs[1].Status, RunStatus::Succeeded);
   second.Kill(SIGTERM);
   EXPECT_EQ(second.Wait(), 0) << second.Log();
-  EXPECT_NE(second.Log().find("Stopped"), std::string::npos);
+  // The last lines may still be on their way from the pipe when the process has ended.
+  EXPECT_TRUE(second.WaitFor("Stopped")) << second.Log();
 }
 
 // Two daemons on one store: every job runs once, and the queue keeps its order across both.
@@ -345,7 +346,7 @@ TEST_F(DaemonTest, HelpPrintsTheSettingsGrantStoresRightsAndBadOptionsAreRefused
 
   Daemon bad({"--workers", "none"});
   EXPECT_EQ(bad.Wait(), 2);
-  EXPECT_NE(bad.Log().find("--workers needs a number"), std::string::npos) << bad.Log();
+  EXPECT_TRUE(bad.WaitFor("--workers needs a number")) << bad.Log();
 }
 
 }  // namespace
