@@ -30,6 +30,9 @@ std::string Memo::Text() const {
     if (i) text += "\r\n";
     text += lines[i];
   }
+  // Setting the text reads a final break as the end of the last line, so a last line that is
+  // empty carries a break of its own: the text set back gives the same lines.
+  if (!lines.empty() && lines.back().empty()) text += "\r\n";
   return text;
 }
 

@@ -71,6 +71,21 @@ TEST(MemoTest, LinesAndTextByName) {
   EXPECT_EQ(window.memo->Text(), "");
 }
 
+// Text read and set back gives the same lines, empty lines at the end included (a saved option
+// set restored into the memo must not lose one at each save).
+TEST(MemoTest, TextSetBackKeepsEveryLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {""}, {"a"}, {"a", ""}, {"a", "", ""}, {"", ""}, {"", "b"}, {"a", "", "b", ""}};
+  for (const auto& expected : cases) {
+    MemoWindow window(nullptr);
+    window.memo->Lines()->Assign(expected);
+    const std::string text = window.memo->Text();
+    for (int round = 0; round < 3; ++round) window.memo->SetText(window.memo->Text());
+    EXPECT_EQ(window.memo->Lines()->Lines(), expected) << "text " << text;
+    EXPECT_EQ(window.memo->Text(), text);
+  }
+}
+
 TEST(MemoTest, TypedTextReachesTheLines) {
   MemoWindow window(nullptr);
   window.log.clear();
