@@ -101,6 +101,7 @@ void Control::SetParent(WinControl* parent) {
     if (auto* win = dynamic_cast<WinControl*>(this)) parent->tab_list_.push_back(win);
     if (parent_font_) ParentFontChanged();
     self_->setVisible(visible_);
+    if (align_ != alNone) parent->has_aligned_children_ = true;
     parent->AlignControls();
   }
   if (old) old->AlignControls();

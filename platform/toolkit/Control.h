@@ -367,6 +367,9 @@ class WinControl : public Control {
   bool tab_stop_ = false;
   bool entered_ = false;
   bool aligning_ = false;
+  // Set once a child with an Align other than alNone has been placed here (never cleared: a
+  // child that stops aligning or leaves only costs a pass that moves nothing).
+  bool has_aligned_children_ = false;
 };
 
 // The control behind a Qt object (or behind an inner widget fed to it), or null.

@@ -14,11 +14,15 @@ void Control::SetAlign(TAlign align) {
 }
 
 void Control::RequestAlign() {
-  if (parent_) parent_->AlignControls();
+  if (!parent_) return;
+  if (align_ != alNone) parent_->has_aligned_children_ = true;
+  parent_->AlignControls();
 }
 
 void WinControl::AlignControls() {
-  if (aligning_) return;
+  // Most containers never hold an aligned control: they are asked after every child, bound and
+  // resize, and have nothing to place.
+  if (aligning_ || !has_aligned_children_) return;
   aligning_ = true;
   QRect rest = Widget()->contentsRect();
   std::vector<Control*> children = ControlList();
