@@ -38,6 +38,9 @@ class Qzlb27Test : public ::testing::Test {
   void TearDown() override {
     if (window) toolkit::Free(window.data());
     automation::UnregisterClass("ReportCounterS.dmReportCounter");
+    // A lookup's recorded arguments hold the manager, which holds the lookup service that
+    // recorded them: forgotten, so that the three go when the test ends.
+    manager->lookup->calls.clear();
   }
   TfrmQzlb27* ShownWindow() {
     window = toolkit::CreateForm<TfrmQzlb27>(nullptr);

@@ -42,6 +42,10 @@ class ReportCounterTest : public ::testing::TestWithParam<Reach> {
 
   void SetUp() override {
     settings.DBKind = 2;
+    // As the daemon does, the store is opened on this thread before any connection is served:
+    // the first thread to use Qt becomes its main thread, and a connection's thread that ends
+    // before the process would leave Qt's records of the real main thread unowned at exit.
+    { JobStore store(settings.Store); }
     if (GetParam() == Reach::Loopback) {
       automation::RegisterClass(kReportCounterClass, [this] {
         return std::make_shared<TdmReportCounter>(

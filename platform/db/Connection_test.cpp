@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -377,6 +378,10 @@ class OdbcConfiguration : public testing::Environment {
         << "[erpdemo]\nDriver=QZLB27 SQLite3\nDatabase=" << Folder() << "/dsn.db\n";
     setenv("ODBCSYSINI", Folder().c_str(), 1);
     setenv("ODBCINI", (Folder() + "/odbc.ini").c_str(), 1);
+    // unixODBC's installer library keeps the configuration it read until the process ends; when
+    // Qt's ODBC driver goes at exit it takes the library along, and the leak checker would take
+    // that still-kept configuration for memory lost. Kept loaded, it stays reachable.
+    dlopen("libodbcinst.so.2", RTLD_NOW | RTLD_NODELETE);
   }
   void TearDown() override { std::filesystem::remove_all(Folder()); }
 };

@@ -30,6 +30,9 @@ class TTestJob : public TSvrController {
     };
     const std::string file = value(1);
 #if defined(TEST_JOB_CRASHJOB)
+    // The default action, so that the job dies of the signal even where a sanitizer or a
+    // debugger's handler would catch it and end the process its own way.
+    std::signal(SIGSEGV, SIG_DFL);
     std::raise(SIGSEGV);
 #elif defined(TEST_JOB_SLEEPJOB)
     std::ofstream(file + ".started") << jobNo << "\n";
