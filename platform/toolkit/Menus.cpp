@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace toolkit {
 namespace {
@@ -220,7 +221,25 @@ QActionGroup* MenuItem::RadioGroup(int groupIndex) {
   return group;
 }
 
+bool MenuItem::Waiting() const {
+  return IsLoading() || (root_of_ && root_of_->IsLoading());
+}
+
+void MenuItem::FinishWaiting() {
+  if (std::exchange(rebuild_pending_, false)) Rebuild();
+  if (std::exchange(refresh_pending_, false)) Refresh();
+}
+
+void MenuItem::Loaded() {
+  WinControl::Loaded();
+  FinishWaiting();
+}
+
 void MenuItem::Rebuild() {
+  if (Waiting()) {
+    rebuild_pending_ = true;
+    return;
+  }
   QMenu* menu = SubMenu();
   menu->clear();
   for (MenuItem* item : items_) {
@@ -238,6 +257,10 @@ void MenuItem::Rebuild() {
 }
 
 void MenuItem::Refresh() {
+  if (Waiting()) {
+    refresh_pending_ = true;
+    return;
+  }
   action_->setSeparator(IsSeparator());
   // A separator shows its line alone, not its "-".
   action_->setText(IsSeparator() ? QString() : ToScreen(Caption()));
@@ -260,6 +283,10 @@ void MenuItem::Refresh() {
 }
 
 void MenuItem::RefreshIcons() {
+  if (Waiting()) {
+    refresh_pending_ = true;
+    return;
+  }
   Menu* menu = GetParentMenu();
   ImageList* images = menu ? menu->Images() : nullptr;
   action_->setIcon(images && image_index_ >= 0 ? images->Icon(image_index_) : QIcon());
@@ -286,6 +313,11 @@ Menu::Menu(Component* owner) : QWidget(nullptr), WinControl(this, owner) {
 
 Menu::~Menu() {
   if (items_) items_->root_of_ = nullptr;
+}
+
+void Menu::Loaded() {
+  WinControl::Loaded();
+  items_->FinishWaiting();
 }
 
 void Menu::SetImages(ImageList* images) {

@@ -112,6 +112,7 @@ class MenuItem : public QWidget, public WinControl {
  protected:
   void TextChanged() override;
   void FontChanged() override;
+  void Loaded() override;
 
  private:
   friend class Menu;
@@ -119,6 +120,11 @@ class MenuItem : public QWidget, public WinControl {
   void Refresh();
   void RefreshIcons();
   void Rebuild();
+  // While the item (or the menu of a root item) is read from a form description, its Qt action
+  // and menu are brought up to date once, when the whole window has been read, instead of after
+  // every property and every sub-item.
+  bool Waiting() const;
+  void FinishWaiting();
   QActionGroup* RadioGroup(int groupIndex);
 
   QAction* action_ = nullptr;
@@ -134,6 +140,8 @@ class MenuItem : public QWidget, public WinControl {
   bool default_ = false;
   int image_index_ = -1;
   int short_cut_ = 0;
+  bool rebuild_pending_ = false;
+  bool refresh_pending_ = false;
 };
 
 class Menu : public QWidget, public WinControl {
@@ -154,6 +162,7 @@ class Menu : public QWidget, public WinControl {
   WinControl* PlacedOn() const { return placed_on_; }
 
  protected:
+  void Loaded() override;
   // The entries changed (a main menu rebuilds its bar).
   virtual void ItemsChanged() {}
 

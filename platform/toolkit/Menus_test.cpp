@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "toolkit/Form.h"
+#include "toolkit/FormDescription.h"
 #include "toolkit/Memo.h"
 #include "toolkit/Properties.h"
 #include "toolkit/ToolBar.h"
@@ -130,6 +131,76 @@ TEST(MenuTest, APopupMenuShowsOnTheRightClickOfItsControl) {
   window.popup->SetAutoPopup(false);
   QApplication::sendEvent(memo->viewport(), &request);
   EXPECT_EQ(window.log.size(), 1u);
+}
+
+// Read from a form description, the items reach their Qt actions and menus once the window has
+// been read, with everything their properties say.
+TEST(MenuTest, ItemsReadFromADescription) {
+  Form form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  LoadFormDescription(&form,
+                      "object frm: TForm\n"
+                      "  object mnMain: TMainMenu\n"
+                      "    object mnFile: TMenuItem\n"
+                      "      Caption = \"File\"\n"
+                      "      object mnOpen: TMenuItem\n"
+                      "        Caption = \"Open\"\n"
+                      "        ShortCut = 16463\n"
+                      "      end\n"
+                      "    end\n"
+                      "  end\n"
+                      "  object mnList: TPopupMenu\n"
+                      "    object N1: TMenuItem\n"
+                      "      Caption = \"One\"\n"
+                      "      RadioItem = True\n"
+                      "      Checked = True\n"
+                      "    end\n"
+                      "    object N2: TMenuItem\n"
+                      "      Caption = \"Two\"\n"
+                      "      RadioItem = True\n"
+                      "      Checked = True\n"
+                      "      Default = True\n"
+                      "    end\n"
+                      "    object N3: TMenuItem\n"
+                      "      Caption = \"-\"\n"
+                      "    end\n"
+                      "    object N4: TMenuItem\n"
+                      "      Caption = \"Four\"\n"
+                      "      Enabled = False\n"
+                      "      object N5: TMenuItem\n"
+                      "        Caption = \"Five\"\n"
+                      "      end\n"
+                      "    end\n"
+                      "  end\n"
+                      "end\n",
+                      "menus.form", true);
+  EndFormLoading(&form);
+  auto* popup = form.FindComponent<PopupMenu>("mnList");
+  ASSERT_NE(popup, nullptr);
+  const QList<QAction*> actions = popup->QtMenu()->actions();
+  ASSERT_EQ(actions.size(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(actions[i], popup->Items()->Items(i)->Action()) << i;
+  EXPECT_EQ(actions[0]->text(), "One");
+  EXPECT_FALSE(actions[0]->isChecked()) << "the later radio item of the group took the check";
+  EXPECT_TRUE(actions[1]->isChecked());
+  EXPECT_TRUE(actions[1]->isCheckable());
+  EXPECT_TRUE(actions[1]->font().bold());
+  EXPECT_FALSE(actions[0]->font().bold());
+  ASSERT_NE(actions[0]->actionGroup(), nullptr);
+  EXPECT_EQ(actions[0]->actionGroup(), actions[1]->actionGroup());
+  EXPECT_TRUE(actions[2]->isSeparator());
+  EXPECT_FALSE(actions[3]->isEnabled());
+  ASSERT_NE(actions[3]->menu(), nullptr);
+  ASSERT_EQ(actions[3]->menu()->actions().size(), 1);
+  EXPECT_EQ(actions[3]->menu()->actions().at(0)->text(), "Five");
+  auto* bar = form.FindComponent<MainMenu>("mnMain")->MenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 1);
+  EXPECT_EQ(bar->actions().at(0)->text(), "File");
+  QAction* open = form.FindComponent<MenuItem>("mnOpen")->Action();
+  EXPECT_EQ(bar->actions().at(0)->menu()->actions().at(0), open);
+  EXPECT_EQ(open->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+  EXPECT_TRUE(form.actions().contains(open)) << "its short cut works on the form";
 }
 
 TEST(MainMenuTest, ItsItemsAreTheBarOfTheForm) {
