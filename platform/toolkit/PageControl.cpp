@@ -1,6 +1,7 @@
 #include "toolkit/PageControl.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -329,13 +330,26 @@ void PageControl::UpdateTabs() {
   updating_ = true;
   {
     const QSignalBlocker blocker(tabs_);
-    while (tabs_->count() > 0) tabs_->removeTab(tabs_->count() - 1);
+    // The tabs are brought in line with the pages in place: a tab made anew costs the tab bar a
+    // new layout, and the tabs are updated after every page, caption and image while a window
+    // is read.
+    int tab = 0;
     for (TabSheet* page : pages_) {
       if (!page->tab_visible_) continue;
-      const int tab = tabs_->addTab(page->ToScreen(page->Caption()));
-      if (images_ && page->image_index_ >= 0)
+      const QString text = page->ToScreen(page->Caption());
+      if (tab < tabs_->count()) {
+        if (tabs_->tabText(tab) != text) tabs_->setTabText(tab, text);
+      } else {
+        tabs_->addTab(text);
+      }
+      if (images_ && page->image_index_ >= 0) {
         tabs_->setTabIcon(tab, images_->Icon(page->image_index_));
+      } else if (!tabs_->tabIcon(tab).isNull()) {
+        tabs_->setTabIcon(tab, QIcon());
+      }
+      ++tab;
     }
+    while (tabs_->count() > tab) tabs_->removeTab(tabs_->count() - 1);
     QString sheet;
     if (tab_height_ > 0) sheet += QString("QTabBar::tab { height: %1px; }").arg(tab_height_);
     if (tab_width_ > 0) sheet += QString("QTabBar::tab { width: %1px; }").arg(tab_width_);
