@@ -45,19 +45,25 @@ static_assert(std::is_base_of_v<Persistent, Component> && std::is_base_of_v<Comp
 // (moc requires it), which a polymorphic first base guarantees.
 static_assert(std::is_polymorphic_v<QObject>);
 
+// `owner` declares a property found among those of the object's own mixin meta-object
+// (MixinMetaObject, which each mixin answers for itself), so the object is of the owner's class
+// and the cast down the chain is sound.
 void* GadgetOf(Persistent* object, const QMetaObject* owner) {
   if (owner == &Persistent::staticMetaObject) return object;
-  if (owner == &Component::staticMetaObject) return dynamic_cast<Component*>(object);
-  if (owner == &Control::staticMetaObject) return dynamic_cast<Control*>(object);
-  if (owner == &WinControl::staticMetaObject) return dynamic_cast<WinControl*>(object);
+  if (owner == &Component::staticMetaObject) return static_cast<Component*>(object);
+  if (owner == &Control::staticMetaObject) return static_cast<Control*>(object);
+  if (owner == &WinControl::staticMetaObject) return static_cast<WinControl*>(object);
   return nullptr;  // a mixin this layer does not know
 }
+
+PropKind KindOf(const QMetaProperty& p);
 
 // One property found on an object: declared by its class (object) or by a mixin (gadget).
 struct Prop {
   QMetaProperty meta;
   QObject* object = nullptr;
   void* gadget = nullptr;
+  PropKind kind = PropKind::None;
 
   bool Valid() const { return meta.isValid(); }
   QVariant Read() const { return gadget ? meta.readOnGadget(gadget) : meta.read(object); }
@@ -75,6 +81,7 @@ struct ClassProperties {
   struct Found {
     QMetaProperty meta;
     bool mixin = false;
+    PropKind kind = PropKind::None;
   };
   // Hash and equality of names that fold ASCII letters only (os/AsciiCase.h), so that a lookup
   // takes the caller's text as it stands.
@@ -99,7 +106,7 @@ struct ClassProperties {
     auto add = [&](const QMetaObject* meta, bool mixin) {
       for (int i = meta->propertyCount() - 1; i >= 0; --i) {
         const QMetaProperty p = meta->property(i);
-        if (IsPublished(p)) names.try_emplace(p.name(), Found{p, mixin});
+        if (IsPublished(p)) names.try_emplace(p.name(), Found{p, mixin, KindOf(p)});
       }
     };
     add(object, false);
@@ -132,9 +139,10 @@ Prop FindPropUncached(Persistent* object, QObject* qobject, const QMetaObject* m
   const auto found = table.names.find(name);
   if (found == table.names.end()) return {};
   const QMetaProperty& p = found->second.meta;
-  if (!found->second.mixin) return {p, qobject, nullptr};
+  const PropKind kind = found->second.kind;
+  if (!found->second.mixin) return {p, qobject, nullptr, kind};
   void* gadget = GadgetOf(object, p.enclosingMetaObject());
-  return gadget ? Prop{p, nullptr, gadget} : Prop{};
+  return gadget ? Prop{p, nullptr, gadget, kind} : Prop{};
 }
 
 Prop FindProp(Persistent* object, std::string_view name) {
@@ -281,7 +289,7 @@ void WriteOrdinal(const Prop& prop, int ordinal, std::string_view name) {
   const QMetaType type = prop.meta.metaType();
   // An enumeration holds one of its values: any other number (from a description, a pack or a
   // host push) would leave the control with a value no code of its class expects.
-  if (type.id() != QMetaType::Bool && KindOf(prop.meta) == PropKind::Enumeration) {
+  if (type.id() != QMetaType::Bool && prop.kind == PropKind::Enumeration) {
     const QMetaEnum e = EnumOf(prop.meta);
     if (e.isValid() && !e.isFlag() && e.valueToKey(ordinal) == nullptr) {
       throw Error("Invalid property value " + std::to_string(ordinal) + " for " +
@@ -405,7 +413,7 @@ Method MethodOf(const Prop& prop) {
 
 PropKind PropertyKind(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
-  return prop.Valid() ? KindOf(prop.meta) : PropKind::None;
+  return prop.kind;
 }
 
 bool HasProperty(Persistent* object, std::string_view name) {
@@ -429,20 +437,20 @@ std::vector<std::string> PropertyNames(Persistent* object) {
 
 std::string GetStrPropOf(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Text) return {};
+  if (!prop.Valid() || prop.kind != PropKind::Text) return {};
   return prop.Read().value<std::string>();
 }
 
 void SetStrPropOf(Persistent* object, std::string_view name, std::string_view value) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Text) return;
+  if (!prop.Valid() || prop.kind != PropKind::Text) return;
   prop.Write(QVariant::fromValue(std::string(value)), name);
 }
 
 int GetOrdPropOf(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
   if (!prop.Valid()) return 0;
-  switch (KindOf(prop.meta)) {
+  switch (prop.kind) {
     case PropKind::Integer:
     case PropKind::Enumeration:
     case PropKind::Set:
@@ -455,7 +463,7 @@ int GetOrdPropOf(Persistent* object, std::string_view name) {
 void SetOrdPropOf(Persistent* object, std::string_view name, int value) {
   const Prop prop = FindProp(object, name);
   if (!prop.Valid()) return;
-  switch (KindOf(prop.meta)) {
+  switch (prop.kind) {
     case PropKind::Integer:
     case PropKind::Enumeration:
     case PropKind::Set:
@@ -468,13 +476,13 @@ void SetOrdPropOf(Persistent* object, std::string_view name, int value) {
 
 std::string GetEnumPropOf(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Enumeration) return {};
+  if (!prop.Valid() || prop.kind != PropKind::Enumeration) return {};
   return EnumName(prop, OrdinalOf(prop, prop.Read()));
 }
 
 std::string EnumTypeName(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Enumeration) return {};
+  if (!prop.Valid() || prop.kind != PropKind::Enumeration) return {};
   if (const QMetaEnum e = EnumOf(prop.meta); e.isValid()) return e.enumName();
   std::string_view type = prop.meta.metaType().name();
   if (size_t colon = type.rfind("::"); colon != std::string_view::npos) {
@@ -485,19 +493,19 @@ std::string EnumTypeName(Persistent* object, std::string_view name) {
 
 std::string GetSetPropOf(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Set) return {};
+  if (!prop.Valid() || prop.kind != PropKind::Set) return {};
   return SetText(prop, OrdinalOf(prop, prop.Read()));
 }
 
 double GetFloatPropOf(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Float) return 0;
+  if (!prop.Valid() || prop.kind != PropKind::Float) return 0;
   return prop.Read().toDouble();
 }
 
 void SetFloatPropOf(Persistent* object, std::string_view name, double value) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Float) return;
+  if (!prop.Valid() || prop.kind != PropKind::Float) return;
   prop.Write(QVariant(value), name);
 }
 
@@ -522,13 +530,13 @@ void SetMethodPropOf(Persistent* object, std::string_view name, const Method& me
 
 Persistent* GetObjectProperty(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Object) return nullptr;
+  if (!prop.Valid() || prop.kind != PropKind::Object) return nullptr;
   return ObjectOf(prop);
 }
 
 void SetObjectProperty(Persistent* object, std::string_view name, Persistent* value) {
   const Prop prop = FindProp(object, name);
-  if (!prop.Valid() || KindOf(prop.meta) != PropKind::Object) {
+  if (!prop.Valid() || prop.kind != PropKind::Object) {
     throw Error("Unknown object property " + std::string(name));
   }
   if (const ReferenceType* reference = FindReferenceType(prop.meta.metaType())) {
@@ -552,7 +560,7 @@ Variant GetPropValue(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
   if (!prop.Valid()) return {};
   const QVariant value = prop.Read();
-  switch (KindOf(prop.meta)) {
+  switch (prop.kind) {
     case PropKind::Integer:
       return Variant(OrdinalOf(prop, value));
     case PropKind::Enumeration:
@@ -572,7 +580,7 @@ Variant GetPropValue(Persistent* object, std::string_view name) {
 void SetPropValue(Persistent* object, std::string_view name, const Variant& value) {
   const Prop prop = FindProp(object, name);
   if (!prop.Valid()) return;
-  switch (KindOf(prop.meta)) {
+  switch (prop.kind) {
     case PropKind::Integer: {
       const QMetaType type = prop.meta.metaType();
       if (IsNameTableType(type) && value.IsText()) {
@@ -641,7 +649,7 @@ PropertyPathEnd WalkPropertyPath(Persistent* object, std::string_view path,
       object = entry;
     } else {
       const Prop prop = FindProp(object, part);
-      if (!prop.Valid() || KindOf(prop.meta) != PropKind::Object) {
+      if (!prop.Valid() || prop.kind != PropKind::Object) {
         end.stop = PropertyPathEnd::Stop::NotObjectProperty;
         return end;
       }
