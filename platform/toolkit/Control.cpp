@@ -98,7 +98,7 @@ void Control::SetParent(WinControl* parent) {
   parent_ = parent;
   self_->setParent(parent ? parent->Widget() : nullptr);
   if (parent) {
-    if (auto* win = dynamic_cast<WinControl*>(this)) parent->tab_list_.push_back(win);
+    if (WinControl* win = AsWinControl()) parent->tab_list_.push_back(win);
     if (parent_font_) ParentFontChanged();
     self_->setVisible(visible_);
     if (align_ != alNone) parent->has_aligned_children_ = true;
@@ -129,7 +129,7 @@ int Control::Height() const {
 void Control::SetBounds(int left, int top, int width, int height) {
   self_->setGeometry(left, top, std::max(0, width), std::max(0, height));
   // A hidden widget gets its resize event only when shown; its aligned children must follow now.
-  if (auto* win = dynamic_cast<WinControl*>(this)) win->AlignControls();
+  if (WinControl* win = AsWinControl()) win->AlignControls();
   if (align_ != alNone) RequestAlign();
 }
 
@@ -241,7 +241,7 @@ void Control::FontChanged() {
   }
   TextChanged();
   if (!hint_.empty()) self_->setToolTip(ToScreen(hint_));
-  if (auto* win = dynamic_cast<WinControl*>(this)) {
+  if (WinControl* win = AsWinControl()) {
     for (Control* child : win->ControlList()) child->ParentFontChanged();
   }
 }

@@ -271,6 +271,9 @@ class Control : public Component {
   bool MessageArrived(QEvent* event);                          // ControlMessages.cpp
   // Stops the widget and the inner widgets from reaching this control.
   void Unhook();
+  // This control as a windowed control, or null (the answer of a cast to WinControl, without
+  // the cast: bounds and parents ask it for every control of a window).
+  virtual WinControl* AsWinControl() { return nullptr; }
   void ParentFontChanged();
   void RequestAlign();
 
@@ -359,6 +362,7 @@ class WinControl : public Control {
  private:
   friend class Control;
   friend class Form;
+  WinControl* AsWinControl() override { return this; }
   bool FocusEventArrived(QEvent* event);            // ControlFocus.cpp
   bool HandleKey(QObject* watched, QEvent* event);  // ControlKeys.cpp
   // Asks the focused widget for its context menu, as a right click on it would.
