@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QWidget>
 #include <algorithm>
+#include <unordered_map>
 
 #include "os/CodePage.h"
 #include "toolkit/Dialogs.h"
@@ -34,6 +35,28 @@ namespace {
 // filter goes with the control's widget, which may go before the inner widget.
 const char kControlProperty[] = "qzlb27Control";
 
+// The control of every widget that is one, while the control lives: the child lists and the
+// lookups of a control from its widget find it here instead of casting across the class
+// hierarchy of each widget they meet. Widgets live on the program's main thread alone.
+std::unordered_map<const QWidget*, Control*>& ControlsByWidget() {
+  static std::unordered_map<const QWidget*, Control*> controls;
+  return controls;
+}
+
+Control* ControlOfWidget(const QObject* object) {
+  if (!object->isWidgetType()) return nullptr;
+  const auto& controls = ControlsByWidget();
+  const auto it = controls.find(static_cast<const QWidget*>(object));
+  return it == controls.end() ? nullptr : it->second;
+}
+
+// The owner as a control: the mixin meta-object tells whether the component is one.
+Control* AsControl(Component* component) {
+  const QMetaObject* mixin = component ? component->MixinMetaObject() : nullptr;
+  return mixin && mixin->inherits(&Control::staticMetaObject) ? static_cast<Control*>(component)
+                                                              : nullptr;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -45,8 +68,9 @@ Control::Control(QWidget* self, Component* owner)
   // then (ParentFont): it starts with that font instead of showing its own and changing it at
   // once. A parent with a font of its own still gives it that one.
   if (IsLoading()) {
-    if (auto* window = dynamic_cast<Control*>(owner)) font_->Assign(*window->Font());
+    if (Control* window = AsControl(owner)) font_->Assign(*window->Font());
   }
+  ControlsByWidget()[self_] = this;
   filter_ = new ControlEventFilter(this, self_);
   self_->installEventFilter(filter_);
   QObject::connect(font_.get(), &Font::Changed, self_, [this] {
@@ -64,6 +88,9 @@ Control::~Control() {
   // The Qt widget, and the inner widgets it holds, outlive this part of the object for a moment:
   // Qt destroys them after the mixins.
   Unhook();
+  if (auto it = ControlsByWidget().find(self_);
+      it != ControlsByWidget().end() && it->second == this)
+    ControlsByWidget().erase(it);
 }
 
 void Control::Unhook() {
@@ -298,7 +325,7 @@ bool Control::FilterEvent(QObject* watched, QEvent* event) {
 
 Control* ControlOf(QObject* object) {
   if (!object) return nullptr;
-  if (auto* control = dynamic_cast<Control*>(object)) return control;
+  if (Control* control = ControlOfWidget(object)) return control;
   const QVariant inner = object->property(kControlProperty);
   if (!inner.isValid()) return nullptr;
   const auto filter = inner.value<QPointer<QObject>>();
@@ -332,9 +359,7 @@ void WinControl::SetParent(WinControl* parent) {
 std::vector<Control*> WinControl::ControlList() const {
   std::vector<Control*> list;
   for (QObject* child : Widget()->children()) {
-    auto* widget = qobject_cast<QWidget*>(child);
-    if (!widget) continue;
-    Control* control = dynamic_cast<Control*>(widget);
+    Control* control = ControlOfWidget(child);
     if (control && control->parent_ == this) list.push_back(control);
   }
   return list;

@@ -310,6 +310,14 @@ class Reader {
 
 // ----- Applying the tree to a window ------------------------------------------------------------
 
+// A component as one of the mixins (Control, WinControl), or null: its mixin meta-object says
+// which it is, without a cast across its class hierarchy.
+template <class T>
+T* MixinCast(Component* component) {
+  const QMetaObject* mixin = component ? component->MixinMetaObject() : nullptr;
+  return mixin && mixin->inherits(&T::staticMetaObject) ? static_cast<T*>(component) : nullptr;
+}
+
 class Loader {
  public:
   Loader(Form* form, const std::string& file) : form_(form), file_(file) {}
@@ -380,8 +388,8 @@ class Loader {
         component = CreateLoadingComponent(node.className, form_);
         component->SetName(node.name);
       });
-      auto* control = dynamic_cast<Control*>(component);
-      auto* container = dynamic_cast<WinControl*>(parent);
+      auto* control = MixinCast<Control>(component);
+      auto* container = MixinCast<WinControl>(parent);
       if (control && container) {
         Guard(node.line, node.name, [&] { control->SetParent(container); });
       }
