@@ -99,12 +99,26 @@ void SpinEdit::Change() {
 }
 
 void SpinEdit::TextChanged() {
-  if (!showing_) {
-    showing_ = true;
-    lineEdit()->setText(ToScreen(Text()));
-    showing_ = false;
+  // Read from a form description, the text is shown once, when the window has been read.
+  if (IsLoading()) {
+    text_pending_ = true;
+    return;
   }
-  if (!IsLoading()) Change();
+  ShowText();
+  Change();
+}
+
+void SpinEdit::ShowText() {
+  text_pending_ = false;
+  if (showing_) return;
+  showing_ = true;
+  lineEdit()->setText(ToScreen(Text()));
+  showing_ = false;
+}
+
+void SpinEdit::Loaded() {
+  WinControl::Loaded();
+  if (text_pending_) ShowText();
 }
 
 void SpinEdit::UserEdited(const QString& text) {

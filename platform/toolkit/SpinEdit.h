@@ -74,6 +74,7 @@ class SpinEdit : public QAbstractSpinBox, public WinControl {
   // Fires OnChange.
   virtual void Change();
   void TextChanged() override;
+  void Loaded() override;
   void DoExit() override;
   void ColorChanged() override;
   StepEnabled stepEnabled() const override;
@@ -82,6 +83,8 @@ class SpinEdit : public QAbstractSpinBox, public WinControl {
 
  private:
   void UserEdited(const QString& text);
+  // Puts the text into the Qt editor (not while the user's own typing is being taken).
+  void ShowText();
 
   int min_value_ = 0;
   int max_value_ = 0;
@@ -90,6 +93,7 @@ class SpinEdit : public QAbstractSpinBox, public WinControl {
   int max_length_ = 0;
   std::string ime_name_;
   bool showing_ = false;
+  bool text_pending_ = false;
 };
 
 }  // namespace toolkit

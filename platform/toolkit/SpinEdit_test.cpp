@@ -9,6 +9,7 @@
 
 #include "toolkit/Edit.h"
 #include "toolkit/Form.h"
+#include "toolkit/FormDescription.h"
 #include "toolkit/Properties.h"
 
 namespace toolkit {
@@ -23,7 +24,7 @@ class SpinWindow : public Form {
     spin->SetParent(this);
     SetMethodPropOf(spin, "OnChange", FindMethod(this, "seDayChange"));
   }
-  void seDayChange(Component*) { log.push_back(spin->Text()); }
+  void seDayChange(Component* sender) { log.push_back(dynamic_cast<SpinEdit*>(sender)->Text()); }
   SpinEdit* spin;
   std::vector<std::string> log;
 };
@@ -84,6 +85,33 @@ TEST(SpinEditTest, TypingAndChangeEvents) {
   QTest::keyClick(window.spin->QtEdit(), 'a');  // anything else does not
   EXPECT_EQ(window.spin->Text(), "12-");
   EXPECT_EQ(window.log, (std::vector<std::string>{"12", "12-"}));
+}
+
+// Read from a form description, the editor shows the text the description ends with once the
+// window has been read, and no change event runs on the way; a program's change after that shows
+// at once and runs it.
+TEST(SpinEditTest, ReadFromADescription) {
+  const struct {
+    const char* properties;
+    const char* shown;
+  } cases[] = {{"", "0"}, {"    Value = 5\n", "5"}, {"    Text = \"42\"\n    Value = 7\n", "7"}};
+  for (const auto& c : cases) {
+    SpinWindow window(nullptr);
+    window.log.clear();
+    LoadFormDescription(&window,
+                        std::string("inherited frm: TForm\n  object seWeek: TSpinEdit\n") +
+                            c.properties + "    OnChange = seDayChange\n  end\nend\n",
+                        "spin.form", false);
+    auto* spin = window.FindComponent<SpinEdit>("seWeek");
+    ASSERT_NE(spin, nullptr);
+    EndFormLoading(&window);
+    EXPECT_EQ(spin->QtEdit()->text().toStdString(), c.shown) << c.properties;
+    EXPECT_EQ(spin->Text(), c.shown) << c.properties;
+    EXPECT_TRUE(window.log.empty()) << c.properties;
+    spin->SetValue(9);
+    EXPECT_EQ(spin->QtEdit()->text().toStdString(), "9") << c.properties;
+    EXPECT_EQ(window.log, (std::vector<std::string>{"9"})) << c.properties;
+  }
 }
 
 TEST(SpinEditTest, LeavingHoldsATypedNumberToTheLimits) {
