@@ -514,8 +514,8 @@ ListView::ListView(Component* owner) : QWidget(nullptr), WinControl(this, owner)
   model_ = std::make_unique<ListViewModel>(this);
   list_ = new QListView(this);
   list_->setModel(model_.get());
-  auto* selection = new QItemSelectionModel(model_.get(), this);
-  list_->setSelectionModel(selection);
+  // The selection model the view made for the model (the report's view shares it).
+  QItemSelectionModel* selection = list_->selectionModel();
   list_->setItemDelegate(new ListViewDelegate(this, list_));
   FeedEventsFrom(list_);
   FeedEventsFrom(list_->viewport());
