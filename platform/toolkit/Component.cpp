@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "automation/Dispatch.h"
+#include "os/AsciiCase.h"
 
 namespace toolkit {
 namespace {
@@ -21,7 +22,8 @@ struct ClassEntry {
 };
 
 struct ClassTables {
-  std::map<std::string, ClassEntry, automation::NameLess> byName;
+  // By the class name in ASCII lower case (names are compared without regard to case).
+  std::unordered_map<std::string, ClassEntry> byName;
   std::map<const QMetaObject*, std::string> byMeta;
   // Counts the registrations: a registration may name a class anew, so what was taken from the
   // tables before is read again.
@@ -127,7 +129,9 @@ void Component::SetName(std::string name) {
     Component* other = owner_->FindComponent(name);
     if (other && other != this) throw Error("A component named " + name + " already exists");
   }
+  if (owner_) owner_->ForgetName(this);
   name_ = std::move(name);
+  if (owner_) owner_->KeepName(this);
   Object()->setObjectName(QString::fromLatin1(name_.data(), static_cast<int>(name_.size())));
 }
 
@@ -140,11 +144,29 @@ Component* Component::Components(int index) const {
 
 Component* Component::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
+  const auto it = by_name_.find(os::AsciiLowerCase(name));
+  return it == by_name_.end() ? nullptr : it->second;
+}
+
+void Component::KeepName(Component* component) {
+  // The first owned component of a name is the one found (the order of creation), as a search
+  // of the list would find it.
+  if (!component->name_.empty())
+    by_name_.try_emplace(os::AsciiLowerCase(component->name_), component);
+}
+
+void Component::ForgetName(Component* component) {
+  if (component->name_.empty()) return;
+  const auto it = by_name_.find(os::AsciiLowerCase(component->name_));
+  if (it == by_name_.end() || it->second != component) return;
+  by_name_.erase(it);
+  // Another component of the same name (one moved here from another owner) is found now.
   for (Component* c : components_) {
-    // Names of another length are passed over here: a window asks this of hundreds.
-    if (c->Name().size() == name.size() && automation::SameName(c->Name(), name)) return c;
+    if (c != component && automation::SameName(c->name_, component->name_)) {
+      KeepName(c);
+      break;
+    }
   }
-  return nullptr;
 }
 
 void Component::InsertComponent(Component* component) {
@@ -152,12 +174,14 @@ void Component::InsertComponent(Component* component) {
   if (component->owner_) component->owner_->RemoveComponent(component);
   component->owner_ = this;
   components_.push_back(component);
+  KeepName(component);
 }
 
 void Component::RemoveComponent(Component* component) {
   auto it = std::find(components_.begin(), components_.end(), component);
   if (it == components_.end()) return;
   components_.erase(it);
+  ForgetName(component);
   component->owner_ = nullptr;
 }
 
@@ -166,6 +190,7 @@ void Component::DestroyComponents() {
   while (!components_.empty()) {
     Component* last = components_.back();
     components_.pop_back();
+    ForgetName(last);
     last->owner_ = nullptr;
     Free(last);
   }
@@ -200,7 +225,7 @@ Persistent* PersistentOf(QObject* object) {
 void RegisterComponentClass(std::string className, const QMetaObject* meta, ComponentFactory make) {
   auto& tables = Classes();
   tables.byMeta[meta] = className;
-  std::string key = className;
+  std::string key = os::AsciiLowerCase(className);
   tables.byName[key] = ClassEntry{std::move(className), meta, std::move(make)};
   tables.generation.fetch_add(1, std::memory_order_release);
 }
@@ -212,13 +237,13 @@ void RegisterClassName(std::string className, const QMetaObject* meta) {
 }
 
 bool IsComponentClass(std::string_view className) {
-  return Classes().byName.count(className) != 0;
+  return Classes().byName.count(os::AsciiLowerCase(className)) != 0;
 }
 
 namespace {
 const ComponentFactory& FactoryOf(std::string_view className) {
   auto& byName = Classes().byName;
-  auto it = byName.find(className);
+  auto it = byName.find(os::AsciiLowerCase(className));
   if (it == byName.end() || !it->second.make) {
     throw Error("Class " + std::string(className) + " not found");
   }

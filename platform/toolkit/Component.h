@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace toolkit {
@@ -118,10 +119,17 @@ class Component : public Persistent {
   friend void Free(Component* component);
   void BeginDestroy();
 
+  // Keeps or forgets the name of an owned component in by_name_.
+  void KeepName(Component* component);
+  void ForgetName(Component* component);
+
   std::string name_;
   int tag_ = 0;
   Component* owner_ = nullptr;
   std::vector<Component*> components_;
+  // The owned components by name in ASCII lower case: a window looks its hundreds of components
+  // up by name while it is read and made.
+  std::unordered_map<std::string, Component*> by_name_;
   int state_ = 0;
 };
 

@@ -165,6 +165,32 @@ TEST_F(FormTest, OwnsComponentsInCreationOrder) {
   EXPECT_EQ(window->FindComponent("nothing"), nullptr);
   EXPECT_EQ(window->FindComponent(""), nullptr);
   EXPECT_THROW(window->ed2->SetName("ED1"), Error);
+  // A renamed component answers to its new name alone; an unnamed one to none.
+  window->ed2->SetName("edRenamed");
+  EXPECT_EQ(window->FindComponent("EDRENAMED"), window->ed2);
+  EXPECT_EQ(window->FindComponent("ed2"), nullptr);
+  window->ed2->SetName("");
+  EXPECT_EQ(window->FindComponent("edRenamed"), nullptr);
+  window->ed2->SetName("ed2");
+  EXPECT_EQ(window->FindComponent("ed2"), window->ed2);
+  // A component moved in from another owner keeps its name, even one taken here: the first of
+  // the name is found, and the other once the first has gone.
+  {
+    Form other(nullptr);
+    auto* stranger = new Edit(&other);
+    stranger->SetName("Ed1");
+    window->InsertComponent(stranger);
+    EXPECT_EQ(other.FindComponent("ed1"), nullptr);
+    EXPECT_EQ(window->FindComponent("ed1"), window->ed1);
+    Edit* first = window->ed1;
+    window->RemoveComponent(first);
+    EXPECT_EQ(window->FindComponent("ed1"), stranger);
+    window->InsertComponent(first);
+    window->RemoveComponent(stranger);
+    EXPECT_EQ(window->FindComponent("ed1"), first);
+    Free(stranger);
+    EXPECT_EQ(window->Components(3), first) << "moved back last";
+  }
 
   // Owner and parent are separate: a panel's child is still the form's component.
   auto* panel = new Panel(window);
