@@ -97,14 +97,34 @@ std::vector<std::string> Persistent::ClassChain() const {
 }
 
 bool Persistent::InheritsFrom(std::string_view className) const {
-  // The classes of ClassChain, then the mixins', compared where they are kept.
-  for (std::string_view name : NameChain(Object()->metaObject(), true))
-    if (automation::SameName(name, className)) return true;
-  if (const QMetaObject* mixin = MixinMetaObject()) {
-    for (std::string_view name : NameChain(mixin, false))
-      if (automation::SameName(name, className)) return true;
+  // The chains of the class asked last are kept at hand: a window asks each of its components
+  // in turn whether it is of one class or another.
+  struct Last {
+    const QMetaObject* meta = nullptr;
+    const QMetaObject* mixin = nullptr;
+    unsigned generation = 0;
+    const std::vector<std::string_view>* chain = nullptr;
+    const std::vector<std::string_view>* mixinChain = nullptr;
+  };
+  thread_local Last last;
+  const QMetaObject* meta = Object()->metaObject();
+  const QMetaObject* mixin = MixinMetaObject();
+  const unsigned now = Classes().generation.load(std::memory_order_acquire);
+  if (!last.chain || last.meta != meta || last.mixin != mixin || last.generation != now) {
+    // NameChain keeps its chains until the next registration (the generation changes then).
+    last.chain = &NameChain(meta, true);
+    last.mixinChain = mixin ? &NameChain(mixin, false) : nullptr;
+    last.meta = meta;
+    last.mixin = mixin;
+    last.generation = now;
   }
-  return false;
+  // The classes of ClassChain, then the mixins', compared where they are kept.
+  auto in = [className](const std::vector<std::string_view>& chain) {
+    for (std::string_view name : chain)
+      if (name.size() == className.size() && automation::SameName(name, className)) return true;
+    return false;
+  };
+  return in(*last.chain) || (last.mixinChain && in(*last.mixinChain));
 }
 
 Component::Component(Component* owner) {
