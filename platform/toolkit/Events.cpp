@@ -4,8 +4,11 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "automation/Dispatch.h"
+#include "os/AsciiCase.h"
 
 namespace toolkit {
 namespace {
@@ -18,6 +21,36 @@ using HandlerTable = std::map<std::string, const HandlerCode*, automation::NameL
 std::map<const QMetaObject*, HandlerTable>& Published() {
   static std::map<const QMetaObject*, HandlerTable> tables;
   return tables;
+}
+
+// The handlers a class reaches (its own, then its ancestors'), by name in ASCII lower case, made
+// on the first look-up for the class and made again after a handler is published: a form
+// description names a thousand handlers while it is read.
+struct ReachableHandlers {
+  unsigned generation = 0;
+  std::unordered_map<std::string, const HandlerCode*> byName;
+};
+
+unsigned& PublishedGeneration() {
+  static unsigned generation = 1;
+  return generation;
+}
+
+const ReachableHandlers& HandlersOf(const QMetaObject* meta) {
+  static std::unordered_map<const QMetaObject*, ReachableHandlers> reachable;
+  ReachableHandlers& handlers = reachable[meta];
+  if (handlers.generation != PublishedGeneration()) {
+    handlers.byName.clear();
+    // The first class up the chain that publishes a name gives its handler.
+    for (const QMetaObject* m = meta; m; m = m->superClass()) {
+      auto table = Published().find(m);
+      if (table == Published().end()) continue;
+      for (const auto& [name, code] : table->second)
+        handlers.byName.try_emplace(os::AsciiLowerCase(name), code);
+    }
+    handlers.generation = PublishedGeneration();
+  }
+  return handlers;
 }
 
 std::deque<std::unique_ptr<HandlerCode>>& AllCodes() {
@@ -65,6 +98,7 @@ const HandlerCode* PublishHandler(const QMetaObject* owner, std::string name,
   AllCodes().push_back(std::make_unique<HandlerCode>(name, owner, signature, std::move(invoker)));
   const HandlerCode* result = AllCodes().back().get();
   Published()[owner][name] = result;
+  ++PublishedGeneration();
   return result;
 }
 
@@ -72,14 +106,10 @@ const HandlerCode* PublishHandler(const QMetaObject* owner, std::string name,
 
 Method FindMethod(Component* object, std::string_view name) {
   if (!object || name.empty()) return {};
-  auto& tables = Published();
-  for (const QMetaObject* meta = object->Object()->metaObject(); meta; meta = meta->superClass()) {
-    auto table = tables.find(meta);
-    if (table == tables.end()) continue;
-    auto entry = table->second.find(name);
-    if (entry != table->second.end()) return Method{entry->second, object};
-  }
-  return {};
+  const ReachableHandlers& handlers = HandlersOf(object->Object()->metaObject());
+  const auto entry = handlers.byName.find(os::AsciiLowerCase(name));
+  if (entry == handlers.byName.end()) return {};
+  return Method{entry->second, object};
 }
 
 bool CallMethod(Component* object, std::string_view name, Component* sender) {
