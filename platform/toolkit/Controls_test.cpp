@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -125,6 +126,32 @@ TEST(LabelTest, AutoSizeFollowsTheCaption) {
   // "&" marks an accelerator and is not shown.
   label->SetCaption("&Name && more");
   EXPECT_EQ(label->text(), "Name & more");
+}
+
+// Labels of the same caption and font (a window made again) take the same size; a font of
+// another size or weight is measured for itself.
+TEST(LabelTest, AutoSizeOfTheSameCaptionInEachFont) {
+  const char* caption = "\xB1\xA8\xB1\xED\xC8\xD5\xC6\xDA";  // 报表日期
+  Form form(nullptr);
+  int widths[3] = {};
+  int heights[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    auto* label = new Label(&form);
+    label->SetParent(&form);
+    if (i == 2) {
+      label->Font()->SetSize(20);
+      label->Font()->SetStyle(label->Font()->Style() | Font::fsBold);
+    }
+    label->SetCaption(caption);
+    widths[i] = label->Width();
+    heights[i] = label->Height();
+    const QFontMetrics metrics(label->font());
+    EXPECT_EQ(widths[i], metrics.horizontalAdvance(label->text())) << i;
+    EXPECT_EQ(heights[i], metrics.height()) << i;
+  }
+  EXPECT_EQ(widths[1], widths[0]);
+  EXPECT_GT(widths[2], widths[0]);
+  EXPECT_GT(heights[2], heights[0]);
 }
 
 TEST(QtDialogRunnerTest, ShowsTheModelAndAnswersTheClickedButton) {

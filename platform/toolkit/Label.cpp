@@ -1,9 +1,43 @@
 #include "toolkit/Label.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHash>
 
 namespace toolkit {
 namespace {
+
+// The sizes of the captions sized so far, by font, screen density and text. Every window of a
+// class sizes the same captions again, and shaping a text and finding the font's metrics are the
+// dearest part of sizing a label. The sizes are forgotten when the fonts of the system change,
+// and all of them when they grow many.
+struct CaptionKey {
+  QFont font;
+  int dpi;
+  QString text;
+  bool operator==(const CaptionKey& other) const {
+    return dpi == other.dpi && text == other.text && font == other.font;
+  }
+};
+size_t qHash(const CaptionKey& key, size_t seed = 0) {
+  return qHashMulti(seed, key.font, key.dpi, key.text);
+}
+
+QSize CaptionSize(const QWidget* widget, const QString& text) {
+  static QHash<CaptionKey, QSize> sizes = [] {
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+      QObject::connect(app, &QGuiApplication::fontDatabaseChanged, [] { sizes.clear(); });
+    }
+    return QHash<CaptionKey, QSize>();
+  }();
+  CaptionKey key{widget->font(), widget->logicalDpiY(), text};
+  if (const auto it = sizes.constFind(key); it != sizes.constEnd()) return it.value();
+  const QFontMetrics metrics(key.font);
+  const QSize size(text.isEmpty() ? 0 : metrics.horizontalAdvance(text), metrics.height());
+  if (sizes.size() >= 4096) sizes.clear();
+  sizes.insert(std::move(key), size);
+  return size;
+}
 
 // The caption as shown: single "&" marks disappear, "&&" shows one "&".
 QString WithoutAccelerators(const QString& text) {
@@ -132,14 +166,14 @@ void Label::ColorChanged() {
 
 void Label::AdjustBounds() {
   if (!auto_size_ || IsLoading()) return;
-  const QFontMetrics metrics(font());
   const QString shown = WithoutAccelerators(ToScreen(Caption()));
   if (word_wrap_) {
+    const QFontMetrics metrics(font());
     const QRect r = metrics.boundingRect(QRect(0, 0, Width(), 10000), Qt::TextWordWrap, shown);
     SetBounds(Left(), Top(), Width(), r.height());
   } else {
-    const int w = shown.isEmpty() ? 0 : metrics.horizontalAdvance(shown);
-    SetBounds(Left(), Top(), w, metrics.height());
+    const QSize size = CaptionSize(this, shown);
+    SetBounds(Left(), Top(), size.width(), size.height());
   }
 }
 
