@@ -326,6 +326,11 @@ void PageControl::SetImages(ImageList* images) {
 }
 
 void PageControl::UpdateTabs() {
+  if (IsLoading()) {
+    tabs_pending_ = true;
+    return;
+  }
+  tabs_pending_ = false;
   if (updating_) return;
   updating_ = true;
   {
@@ -413,6 +418,11 @@ void PageControl::KeyDown(Word& key, ShiftState shift) {
     SelectNextPage(key == VK_RIGHT || key == VK_DOWN);
     key = 0;
   }
+}
+
+void PageControl::Loaded() {
+  WinControl::Loaded();
+  if (tabs_pending_) UpdateTabs();
 }
 
 void PageControl::FontChanged() {

@@ -174,6 +174,7 @@ class PageControl : public QWidget, public WinControl {
   virtual void DrawTab(int tabIndex, const TRect& rect, bool active);
   void KeyDown(Word& key, ShiftState shift) override;
   void FontChanged() override;
+  void Loaded() override;
   bool FilterEvent(QObject* watched, QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
@@ -206,6 +207,8 @@ class PageControl : public QWidget, public WinControl {
   TTabStyle style_ = tsTabs;
   QPointer<toolkit::ImageList> images_;
   bool updating_ = false;
+  // Read from a form description, the tabs are shown once the window has been read.
+  bool tabs_pending_ = false;
   bool owner_draw_ = false;
   mutable std::unique_ptr<toolkit::Canvas> canvas_;
 };
