@@ -1,5 +1,7 @@
 #include "support/CalendarRules.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -305,7 +307,10 @@ std::string ShiftDateByRule(std::string_view base, std::string_view count, std::
     }
   }
   if (mode != 0) return WeekEdgeDate(base, count, std::to_string(mode));
-  return DateAddText(Variant(base), "D", n * 7 + ToInt(days));
+  // Counted wide: weeks that overflow an int are as far beyond the calendar as the int's limit.
+  const long long shift = static_cast<long long>(n) * 7 + ToInt(days);
+  return DateAddText(Variant(base), "D",
+                     static_cast<int>(std::clamp<long long>(shift, INT_MIN, INT_MAX)));
 }
 
 Variant ApplyDateRules(const Variant& ruleSet, std::string_view base) {

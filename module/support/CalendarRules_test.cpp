@@ -303,6 +303,10 @@ TEST(ShiftDateByRule, EveryWeeklyAndMonthlyRule) {
       {"20040107", "1", "0", "1", "0", "20040111"},   // Sunday of next week
       {"20040107", "1", "0", "2", "99", "20040117"},  // Saturday; days are not added
       {"20040107", "0", "0", "1", "0", "20040104"},
+      // Weeks an int holds but not seven times over: counted wide, beyond the calendar or back.
+      {"20090515", "631520898", "0", "0", "0", ""},
+      {"20090515", "-631520898", "0", "0", "0", ""},
+      {"20090515", "306783379", "0", "0", "-2147483647", "20090521"},  // 2147483653 - 2147483647
       // Year-month bases move by months whatever the unit.
       {"200411", "2", "0", "0", "0", "200501"},
       {"200411", "-11", "1", "2", "0", "200312"},
