@@ -31,9 +31,32 @@ class ControlEventFilter : public QObject {
 
 namespace {
 
-// The filter of the control an inner widget reports to (FeedEventsFrom), as a QPointer: the
-// filter goes with the control's widget, which may go before the inner widget.
-const char kControlProperty[] = "qzlb27Control";
+// The inner widgets fed to a control (FeedEventsFrom), each with the filter of the control it
+// reports to. Both are watched: the filter goes with the control's widget, which may go before
+// the inner widget, and an inner widget that has gone leaves a link no new widget at its address
+// may take for its own. A control takes its links back when it unhooks.
+struct InnerLink {
+  QPointer<QWidget> inner;
+  QPointer<QObject> filter;
+};
+
+struct InnerLinks {
+  std::unordered_map<const QObject*, InnerLink> byWidget;
+  size_t purged_at = 0;
+
+  // Forgets the links of inner widgets that have gone, once the table has grown well past its
+  // size at the last such pass.
+  void Purge() {
+    if (byWidget.size() < 2 * purged_at + 64) return;
+    std::erase_if(byWidget, [](const auto& link) { return link.second.inner.isNull(); });
+    purged_at = byWidget.size();
+  }
+};
+
+InnerLinks& Inner() {
+  static InnerLinks links;
+  return links;
+}
 
 // The control of every widget that is one, while the control lives: the child lists and the
 // lookups of a control from its widget find it here instead of casting across the class
@@ -97,8 +120,11 @@ void Control::Unhook() {
   // Nothing here may send an event: the widget would dispatch it to the overrides of a derived
   // class that is already gone.
   auto* filter = static_cast<ControlEventFilter*>(filter_);
+  auto& links = Inner().byWidget;
   for (const QPointer<QWidget>& inner : inner_widgets_) {
     if (!inner) continue;
+    if (auto it = links.find(inner.data()); it != links.end() && it->second.filter == filter)
+      links.erase(it);
     inner->removeEventFilter(filter);
     // Handlers a derived control tied to an inner widget's signals would run on what is left.
     QObject::disconnect(inner, nullptr, self_, nullptr);
@@ -287,7 +313,9 @@ void Control::ColorChanged() {
 
 void Control::FeedEventsFrom(QWidget* inner) {
   if (!inner) return;
-  inner->setProperty(kControlProperty, QVariant::fromValue(QPointer<QObject>(filter_)));
+  InnerLinks& links = Inner();
+  links.byWidget[inner] = InnerLink{inner, filter_};
+  links.Purge();
   inner->installEventFilter(filter_);
   const bool known = std::any_of(inner_widgets_.begin(), inner_widgets_.end(),
                                  [inner](const QPointer<QWidget>& w) { return w == inner; });
@@ -326,10 +354,16 @@ bool Control::FilterEvent(QObject* watched, QEvent* event) {
 Control* ControlOf(QObject* object) {
   if (!object) return nullptr;
   if (Control* control = ControlOfWidget(object)) return control;
-  const QVariant inner = object->property(kControlProperty);
-  if (!inner.isValid()) return nullptr;
-  const auto filter = inner.value<QPointer<QObject>>();
-  return filter ? static_cast<ControlEventFilter*>(filter.data())->Owner() : nullptr;
+  auto& links = Inner().byWidget;
+  const auto it = links.find(object);
+  if (it == links.end()) return nullptr;
+  if (it->second.inner.data() != object) {
+    // The inner widget of this address has gone: this is another widget.
+    links.erase(it);
+    return nullptr;
+  }
+  QObject* filter = it->second.filter.data();
+  return filter ? static_cast<ControlEventFilter*>(filter)->Owner() : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
