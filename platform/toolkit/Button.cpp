@@ -6,7 +6,7 @@
 
 namespace toolkit {
 
-Button::Button(Component* owner) : QPushButton(nullptr), WinControl(this, owner) {
+Button::Button(Component* owner) : QPushButton(BornParentWidget()), WinControl(this, owner) {
   SetTabStop(true);
   SetBounds(0, 0, 75, 25);
   setAutoDefault(false);

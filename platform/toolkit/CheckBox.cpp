@@ -18,7 +18,7 @@ Qt::CheckState QtState(CheckBox::TCheckBoxState state) {
 
 }  // namespace
 
-CheckBox::CheckBox(Component* owner) : QCheckBox(nullptr), WinControl(this, owner) {
+CheckBox::CheckBox(Component* owner) : QCheckBox(BornParentWidget()), WinControl(this, owner) {
   SetTabStop(true);
   SetBounds(0, 0, 97, 17);
   SetClickOnMouseUp(false);

@@ -31,7 +31,7 @@ class DropDownCombo : public QComboBox {
 
 }  // namespace
 
-ComboBox::ComboBox(Component* owner) : QWidget(nullptr), WinControl(this, owner) {
+ComboBox::ComboBox(Component* owner) : QWidget(BornParentWidget()), WinControl(this, owner) {
   items_ = std::make_unique<Strings>();
   SetTabStop(true);
   SetBounds(0, 0, 145, 21);

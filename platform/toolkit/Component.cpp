@@ -32,6 +32,9 @@ struct ClassTables {
 
 // Set by CreateLoadingComponent for the constructor of the component it makes.
 thread_local bool born_loading = false;
+// The same for its Qt base (BornParentWidget); the component part takes it back, so that nothing
+// the constructor makes afterwards is born there.
+thread_local QWidget* born_parent = nullptr;
 
 ClassTables& Classes() {
   static ClassTables tables;
@@ -130,6 +133,7 @@ bool Persistent::InheritsFrom(std::string_view className) const {
 Component::Component(Component* owner) {
   // Only the component the loader asked for: the ones its constructor makes start as usual.
   if (std::exchange(born_loading, false)) state_ |= static_cast<int>(ComponentState::Loading);
+  born_parent = nullptr;
   if (owner) owner->InsertComponent(this);
 }
 
@@ -271,21 +275,29 @@ const ComponentFactory& FactoryOf(std::string_view className) {
 }
 }  // namespace
 
+QWidget* BornParentWidget() {
+  return std::exchange(born_parent, nullptr);
+}
+
 Component* CreateComponent(std::string_view className, Component* owner) {
   return FactoryOf(className)(owner);
 }
 
-Component* CreateLoadingComponent(std::string_view className, Component* owner) {
+Component* CreateLoadingComponent(std::string_view className, Component* owner,
+                                  QWidget* parentWidget) {
   const ComponentFactory& make = FactoryOf(className);
   born_loading = true;
+  born_parent = parentWidget;
   Component* component = nullptr;
   try {
     component = make(owner);
   } catch (...) {
     born_loading = false;
+    born_parent = nullptr;
     throw;
   }
   born_loading = false;
+  born_parent = nullptr;
   component->SetLoading(true);
   return component;
 }

@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+class QWidget;
+
 namespace toolkit {
 
 // Every failure raised by this layer: a message a person can read (8-bit text).
@@ -163,7 +165,16 @@ bool IsComponentClass(std::string_view className);
 Component* CreateComponent(std::string_view className, Component* owner);
 // The same for the form loader: the component is in its loading state from its own constructor
 // on, so that a control can leave to Loaded what depends on the properties still to be read.
-Component* CreateLoadingComponent(std::string_view className, Component* owner);
+// `parentWidget` is the widget of the container the loader puts the component in next: a control
+// whose widget goes there is born in it (BornParentWidget).
+Component* CreateLoadingComponent(std::string_view className, Component* owner,
+                                  QWidget* parentWidget = nullptr);
+// For the Qt base of a control class whose SetParent puts its widget in the parent's widget: the
+// widget its parent-to-be gives it when the form loader makes it, null otherwise. A widget born
+// there takes its parent's font and colours once, instead of taking the window's font as a
+// window of its own and then everything again when it is moved. Answered once, to the first base
+// that asks: the widgets and components a control makes for itself are born as before.
+QWidget* BornParentWidget();
 // Registers T (constructible from its owner) under `className`.
 template <class T>
 bool RegisterComponentClass(std::string className) {

@@ -100,7 +100,11 @@ Control::Control(QWidget* self, Component* owner)
     if (!assigning_parent_font_) parent_font_ = false;
     FontChanged();
   });
-  self_->setFont(font_->ToQFont());
+  // A widget born in its parent's widget has that font already: while it is the control's, the
+  // widget keeps it as its parent's (the control sets it on the widget when its font changes or
+  // stops following the parent's).
+  const QFont font = font_->ToQFont();
+  if (!self_->parentWidget() || self_->font() != font) self_->setFont(font);
 }
 
 Control::~Control() {
@@ -149,7 +153,9 @@ void Control::SetParent(WinControl* parent) {
   }
   WinControl* old = parent_;
   parent_ = parent;
-  self_->setParent(parent ? parent->Widget() : nullptr);
+  // A widget born in its parent's widget (BornParentWidget) is there already.
+  QWidget* target = parent ? parent->Widget() : nullptr;
+  if (old || self_->parentWidget() != target) self_->setParent(target);
   if (parent) {
     if (WinControl* win = AsWinControl()) parent->tab_list_.push_back(win);
     if (parent_font_) ParentFontChanged();
@@ -212,6 +218,8 @@ void Control::SetFont(toolkit::Font* font) {
 
 void Control::SetParentFont(bool parentFont) {
   parent_font_ = parentFont;
+  // A control with a font of its own keeps it when its parent's changes.
+  if (!parentFont && !self_->testAttribute(Qt::WA_SetFont)) self_->setFont(font_->ToQFont());
   if (parentFont && parent_) ParentFontChanged();
 }
 

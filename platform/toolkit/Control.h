@@ -9,6 +9,11 @@
 //     Q_PROPERTY(std::string Text READ Text WRITE SetText)   // what this class publishes
 //     ...
 //   };
+//   Edit::Edit(Component* owner) : QLineEdit(BornParentWidget()), WinControl(this, owner) {}
+//
+// A class whose SetParent puts its widget in the parent's widget gives its Qt base the widget
+// BornParentWidget answers (toolkit/Component.h), so that a control the form loader makes is
+// born where it goes; a class that keeps its widget elsewhere (a menu item) passes null.
 //
 // The mixins publish what every control has (their Q_GADGET properties): Name, Tag, Left, Top,
 // Width, Height, Enabled, Visible, Hint, ShowHint, Cursor, Align, Font, ParentFont, PopupMenu and

@@ -7,7 +7,8 @@
 
 namespace toolkit {
 
-CustomControl::CustomControl(Component* owner) : QWidget(nullptr), WinControl(this, owner) {}
+CustomControl::CustomControl(Component* owner)
+    : QWidget(BornParentWidget()), WinControl(this, owner) {}
 
 CustomControl::~CustomControl() = default;
 

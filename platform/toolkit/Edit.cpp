@@ -2,7 +2,7 @@
 
 namespace toolkit {
 
-Edit::Edit(Component* owner) : QLineEdit(nullptr), WinControl(this, owner) {
+Edit::Edit(Component* owner) : QLineEdit(BornParentWidget()), WinControl(this, owner) {
   SetTabStop(true);
   SetBounds(0, 0, 121, 21);
   SetColor(clWindow);

@@ -384,12 +384,13 @@ class Loader {
     } else {
       if (component) Fail(node.line, node.name, "a component of this name exists already");
       if (!IsComponentClass(node.className)) Fail(node.line, node.className, "unknown class");
+      auto* container = MixinCast<WinControl>(parent);
       Guard(node.line, node.className, [&] {
-        component = CreateLoadingComponent(node.className, form_);
+        component = CreateLoadingComponent(node.className, form_,
+                                           container ? container->Widget() : nullptr);
         component->SetName(node.name);
       });
       auto* control = MixinCast<Control>(component);
-      auto* container = MixinCast<WinControl>(parent);
       if (control && container) {
         Guard(node.line, node.name, [&] { control->SetParent(container); });
       }

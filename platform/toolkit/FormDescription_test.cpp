@@ -287,6 +287,49 @@ TEST(FormDescriptionTest, ControlsShowTheFontOfTheirParent) {
   EXPECT_EQ(pixels("lblBig"), 16);
 }
 
+// Controls of a description are made in their parent's widget and take its font from there; the
+// widgets show the font of their control whatever happens to the parent's font afterwards.
+TEST(FormDescriptionTest, ControlsMadeInTheirParentKeepTheirControlsFont) {
+  Form form(nullptr);
+  LoadFormDescription(&form,
+                      "object frm: TForm\n"
+                      "  Font.Height = -13\n"
+                      "  object pnlHost: TPanel\n"
+                      "    object edFollows: TEdit\n"
+                      "    end\n"
+                      "    object edKeeps: TEdit\n"
+                      "      ParentFont = False\n"
+                      "    end\n"
+                      "    object edOwn: TEdit\n"
+                      "      Font.Height = -16\n"
+                      "    end\n"
+                      "  end\n"
+                      "end\n",
+                      "born.form", true);
+  EndFormLoading(&form);
+  auto* host = form.FindComponent<Panel>("pnlHost");
+  auto* follows = form.FindComponent<Edit>("edFollows");
+  auto* keeps = form.FindComponent<Edit>("edKeeps");
+  auto* own = form.FindComponent<Edit>("edOwn");
+  ASSERT_TRUE(host && follows && keeps && own);
+  EXPECT_EQ(follows->parentWidget(), host->Widget());
+  for (Edit* edit : {follows, keeps}) EXPECT_EQ(edit->font().pixelSize(), 13) << edit->Name();
+  EXPECT_EQ(own->font().pixelSize(), 16);
+
+  host->Font()->SetHeight(-20);
+  EXPECT_EQ(follows->Font()->Height(), -20);
+  EXPECT_EQ(follows->font().pixelSize(), 20);
+  EXPECT_EQ(keeps->Font()->Height(), -13);
+  EXPECT_EQ(keeps->font().pixelSize(), 13) << "its widget keeps the font of its control";
+  EXPECT_EQ(own->font().pixelSize(), 16);
+
+  // Leaving the parent's font for its own, a control keeps the font it shows.
+  follows->SetParentFont(false);
+  host->Font()->SetHeight(-11);
+  EXPECT_EQ(follows->font().pixelSize(), 20);
+  EXPECT_EQ(keeps->font().pixelSize(), 13);
+}
+
 TEST(FormDescriptionTest, ListsCollectionsAndTextsAcrossLines) {
   std::unique_ptr<TSampleBase, FreeDeleter> form(new TSampleBase(nullptr));
   LoadFormDescription(form.get(),

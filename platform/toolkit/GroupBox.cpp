@@ -2,7 +2,7 @@
 
 namespace toolkit {
 
-GroupBox::GroupBox(Component* owner) : QGroupBox(nullptr), WinControl(this, owner) {
+GroupBox::GroupBox(Component* owner) : QGroupBox(BornParentWidget()), WinControl(this, owner) {
   setFocusPolicy(Qt::NoFocus);
   SetBounds(0, 0, 185, 105);
   ColorChanged();

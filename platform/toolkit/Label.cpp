@@ -58,7 +58,7 @@ QString WithoutAccelerators(const QString& text) {
 
 }  // namespace
 
-Label::Label(Component* owner) : QLabel(nullptr), Control(this, owner) {
+Label::Label(Component* owner) : QLabel(BornParentWidget()), Control(this, owner) {
   setFocusPolicy(Qt::NoFocus);
   SetBounds(0, 0, 65, 13);
   ApplyAlignment();

@@ -42,7 +42,7 @@ class ListBoxDelegate : public QStyledItemDelegate {
 };
 
 ListBox::ListBox(Component* owner)
-    : QWidget(nullptr), WinControl(this, owner), items_(std::make_unique<Strings>()) {
+    : QWidget(BornParentWidget()), WinControl(this, owner), items_(std::make_unique<Strings>()) {
   list_ = new QListWidget(this);
   list_->setItemDelegate(new ListBoxDelegate(this, list_));
   list_->setUniformItemSizes(false);

@@ -508,7 +508,7 @@ class ListViewDelegate : public detail::EditingDelegate {
 // ---------------------------------------------------------------------------------------------
 // ListView
 
-ListView::ListView(Component* owner) : QWidget(nullptr), WinControl(this, owner) {
+ListView::ListView(Component* owner) : QWidget(BornParentWidget()), WinControl(this, owner) {
   columns_ = std::make_unique<ListColumns>(this);
   items_ = std::make_unique<ListItems>(this);
   model_ = std::make_unique<ListViewModel>(this);

@@ -20,7 +20,7 @@ QString Qt16(const std::u16string& text) {
 
 }  // namespace
 
-MaskEdit::MaskEdit(Component* owner) : QLineEdit(nullptr), WinControl(this, owner) {
+MaskEdit::MaskEdit(Component* owner) : QLineEdit(BornParentWidget()), WinControl(this, owner) {
   SetTabStop(true);
   SetBounds(0, 0, 121, 21);
   SetColor(clWindow);

@@ -15,7 +15,7 @@ namespace toolkit {
 // ---------------------------------------------------------------------------------------------
 // TabSheet
 
-TabSheet::TabSheet(Component* owner) : QWidget(nullptr), WinControl(this, owner) {
+TabSheet::TabSheet(Component* owner) : QWidget(BornParentWidget()), WinControl(this, owner) {
   setFocusPolicy(Qt::NoFocus);
   Control::SetBounds(0, 0, 281, 165);
   ColorChanged();
@@ -91,7 +91,7 @@ void TabSheet::TextChanged() {
 // ---------------------------------------------------------------------------------------------
 // PageControl
 
-PageControl::PageControl(Component* owner) : QWidget(nullptr), WinControl(this, owner) {
+PageControl::PageControl(Component* owner) : QWidget(BornParentWidget()), WinControl(this, owner) {
   tabs_ = new QTabBar(this);
   tabs_->setFocusPolicy(Qt::NoFocus);
   tabs_->setDrawBase(false);

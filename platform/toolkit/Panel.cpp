@@ -27,7 +27,7 @@ void DrawBevel(QPainter& painter, QRect& rect, Panel::TPanelBevel bevel, int wid
 
 }  // namespace
 
-Panel::Panel(Component* owner) : QFrame(nullptr), WinControl(this, owner) {
+Panel::Panel(Component* owner) : QFrame(BornParentWidget()), WinControl(this, owner) {
   setFocusPolicy(Qt::NoFocus);
   SetBounds(0, 0, 185, 41);
   ColorChanged();

@@ -11,7 +11,8 @@
 
 namespace toolkit {
 
-RadioButton::RadioButton(Component* owner) : QRadioButton(nullptr), WinControl(this, owner) {
+RadioButton::RadioButton(Component* owner)
+    : QRadioButton(BornParentWidget()), WinControl(this, owner) {
   // Exclusion follows the radio buttons of this layer with the same parent, not Qt's rule.
   setAutoExclusive(false);
   SetTabStop(false);

@@ -5,7 +5,8 @@
 
 namespace toolkit {
 
-SpeedButton::SpeedButton(Component* owner) : QAbstractButton(nullptr), Control(this, owner) {
+SpeedButton::SpeedButton(Component* owner)
+    : QAbstractButton(BornParentWidget()), Control(this, owner) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
   SetBounds(0, 0, 23, 22);

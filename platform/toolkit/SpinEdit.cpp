@@ -21,7 +21,8 @@ std::optional<int> ParseNumber(std::string_view text) {
 
 }  // namespace
 
-SpinEdit::SpinEdit(Component* owner) : QAbstractSpinBox(nullptr), WinControl(this, owner) {
+SpinEdit::SpinEdit(Component* owner)
+    : QAbstractSpinBox(BornParentWidget()), WinControl(this, owner) {
   FeedEventsFrom(lineEdit());
   SetTabStop(true);
   SetBounds(0, 0, 121, 22);

@@ -6,7 +6,7 @@
 
 namespace toolkit {
 
-Splitter::Splitter(Component* owner) : QWidget(nullptr), Control(this, owner) {
+Splitter::Splitter(Component* owner) : QWidget(BornParentWidget()), Control(this, owner) {
   setFocusPolicy(Qt::NoFocus);
   SetBounds(0, 0, 3, 100);
   SetAlign(alLeft);

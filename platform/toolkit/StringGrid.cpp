@@ -295,7 +295,7 @@ class GridHeader : public QHeaderView {
 // ---------------------------------------------------------------------------------------------
 // DrawGrid
 
-DrawGrid::DrawGrid(Component* owner) : QTableView(nullptr), WinControl(this, owner) {
+DrawGrid::DrawGrid(Component* owner) : QTableView(BornParentWidget()), WinControl(this, owner) {
   setHorizontalHeader(new GridHeader(Qt::Horizontal, this));
   setVerticalHeader(new GridHeader(Qt::Vertical, this));
   model_ = std::make_unique<GridModel>(this);

@@ -12,7 +12,7 @@ namespace toolkit {
 // ---------------------------------------------------------------------------------------------
 // ToolButton
 
-ToolButton::ToolButton(Component* owner) : QToolButton(nullptr), Control(this, owner) {
+ToolButton::ToolButton(Component* owner) : QToolButton(BornParentWidget()), Control(this, owner) {
   setFocusPolicy(Qt::NoFocus);
   SetClickOnMouseUp(false);
   Control::SetBounds(0, 0, 23, 22);
@@ -164,7 +164,7 @@ void ToolButton::paintEvent(QPaintEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // ToolBar
 
-ToolBar::ToolBar(Component* owner) : QWidget(nullptr), WinControl(this, owner) {
+ToolBar::ToolBar(Component* owner) : QWidget(BornParentWidget()), WinControl(this, owner) {
   setFocusPolicy(Qt::NoFocus);
   SetBounds(0, 0, 150, 29);
   SetAlign(alTop);

@@ -424,7 +424,7 @@ void TreeNodes::EndUpdate() {
 // ---------------------------------------------------------------------------------------------
 // TreeView
 
-TreeView::TreeView(Component* owner) : QWidget(nullptr), WinControl(this, owner) {
+TreeView::TreeView(Component* owner) : QWidget(BornParentWidget()), WinControl(this, owner) {
   nodes_ = std::make_unique<TreeNodes>(this);
   auto* tree = new ButtonTree(this);
   tree_ = tree;
