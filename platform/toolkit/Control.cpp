@@ -73,13 +73,6 @@ Control* ControlOfWidget(const QObject* object) {
   return it == controls.end() ? nullptr : it->second;
 }
 
-// The owner as a control: the mixin meta-object tells whether the component is one.
-Control* AsControl(Component* component) {
-  const QMetaObject* mixin = component ? component->MixinMetaObject() : nullptr;
-  return mixin && mixin->inherits(&Control::staticMetaObject) ? static_cast<Control*>(component)
-                                                              : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -91,7 +84,7 @@ Control::Control(QWidget* self, Component* owner)
   // then (ParentFont): it starts with that font instead of showing its own and changing it at
   // once. A parent with a font of its own still gives it that one.
   if (IsLoading()) {
-    if (Control* window = AsControl(owner)) font_->Assign(*window->Font());
+    if (Control* window = MixinCast<Control>(owner)) font_->Assign(*window->Font());
   }
   ControlsByWidget()[self_] = this;
   filter_ = new ControlEventFilter(this, self_);

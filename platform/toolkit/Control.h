@@ -384,6 +384,14 @@ class WinControl : public Control {
 // The control behind a Qt object (or behind an inner widget fed to it), or null.
 Control* ControlOf(QObject* object);
 
+// A component as one of the control mixins (Control, WinControl), or null: its mixin meta-object
+// says which it is, without a cast across its class hierarchy.
+template <class T>
+T* MixinCast(Component* component) {
+  const QMetaObject* mixin = component ? component->MixinMetaObject() : nullptr;
+  return mixin && mixin->inherits(&T::staticMetaObject) ? static_cast<T*>(component) : nullptr;
+}
+
 // Window handles of the process.
 // The control of a handle, or null when no live control has it.
 Control* FindControl(int handle);

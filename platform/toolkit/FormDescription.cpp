@@ -15,6 +15,7 @@
 #include "os/AsciiCase.h"
 #include "os/CodePage.h"
 #include "toolkit/Classes.h"
+#include "toolkit/Control.h"
 #include "toolkit/Form.h"
 #include "toolkit/Properties.h"
 
@@ -309,14 +310,6 @@ class Reader {
 };
 
 // ----- Applying the tree to a window ------------------------------------------------------------
-
-// A component as one of the mixins (Control, WinControl), or null: its mixin meta-object says
-// which it is, without a cast across its class hierarchy.
-template <class T>
-T* MixinCast(Component* component) {
-  const QMetaObject* mixin = component ? component->MixinMetaObject() : nullptr;
-  return mixin && mixin->inherits(&T::staticMetaObject) ? static_cast<T*>(component) : nullptr;
-}
 
 class Loader {
  public:
