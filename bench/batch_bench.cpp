@@ -8,13 +8,17 @@
 // LatinBareWindow is the earlier baseline: Latin captions ("Label 1", "Page 1") in Qt's default
 // font, which never loads a font with Chinese characters.
 //
+// MirrorWindow is the module window's own widgets made by plain Qt: the same Qt classes in the same
+// tree, with the same texts, places and fonts (see "The module window's shape" below). It shows
+// Qt's own share of the module window, so that the figures tell Qt's cost from the toolkit's.
+//
 // Warm figures repeat the road in this process. Cold figures are the first window of a fresh
 // process: each iteration runs this program again as a child that makes one window and tells
 // its time (the child loads the plug-in before the clock starts, as a host has loaded it before
 // it calls InitModule).
 //
 // Instructions: a child makes the windows of one kind in a row and prints the time of each
-// ("batch_bench --child <module|bare|latin> <widgets> <windows>"), the first window made in
+// ("batch_bench --child <module|bare|latin|mirror> <widgets> <windows>"), the first window made in
 // FirstWindow and the others in NextWindow, so that callgrind counts the cold window or the warm
 // ones alone, e.g. for the module window:
 //   valgrind --tool=callgrind --toggle-collect='*FirstWindow*' batch_bench --child module 166 1
@@ -22,14 +26,27 @@
 // (the second counts ten warm windows; 166 is the widget count the benchmarks report).
 #include <benchmark/benchmark.h>
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDataStream>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <algorithm>
@@ -125,20 +142,240 @@ void CloseModuleWindow(std::unique_ptr<TDLLBaseController> controller) {
   QApplication::processEvents();
 }
 
-// The widgets of a window the size of the module's (counted once, from a module window).
-int ModuleWidgetCount() {
-  static int count = [] {
+// ---- The module window's shape ------------------------------------------------------------------
+//
+// The mirror window is the module window's widgets as plain Qt makes them: the same Qt classes in
+// the same tree, with the same texts, places, fonts and hidden pages, built in code without the
+// toolkit. It is Qt's own share of the module window: what the module window costs beyond it is
+// the toolkit's and the module's. The shape is read once from a module window; a cold child gets
+// it in a file (QZLB27_BENCH_SHAPE), written by a process of its own, so that no module window is
+// made in the child before the clock starts.
+
+// One widget of the module window: the plain Qt class it is made of and what it shows.
+struct ShapeNode {
+  qint32 parent = -1;  // index of the parent node; -1: the window
+  QString kind;        // the Qt class to make
+  QString name;        // object name (me01 takes the focus)
+  QRect geometry;
+  QStringList texts;  // caption, title or text; a tab bar's tabs; a combo box's items
+  QString font;       // QFont::toString() where the widget's font is not its parent's
+  bool hidden = false;
+  bool editable = false;  // a combo box with an edit
+};
+
+struct Shape {
+  QSize size;
+  QString font;
+  qint32 widgets = 0;  // as the module window counts them (its inner widgets included)
+  std::vector<ShapeNode> nodes;
+};
+
+// The plain Qt class a widget is made of: the first of these in its class chain.
+QString PlainKind(const QWidget* widget) {
+  static const char* const kinds[] = {
+      "QLabel",    "QLineEdit", "QPlainTextEdit", "QAbstractSpinBox", "QComboBox",
+      "QListView", "QCheckBox", "QRadioButton",   "QPushButton",      "QToolButton",
+      "QGroupBox", "QTabBar",   "QScrollBar",     "QFrame",           "QAbstractButton"};
+  for (const QMetaObject* m = widget->metaObject(); m != nullptr; m = m->superClass()) {
+    for (const char* kind : kinds) {
+      if (std::strcmp(m->className(), kind) != 0) continue;
+      // A button that draws itself (a speed button) is a tool button in plain Qt.
+      return std::strcmp(kind, "QAbstractButton") == 0 ? QStringLiteral("QToolButton")
+                                                       : QString::fromLatin1(kind);
+    }
+  }
+  return QStringLiteral("QWidget");
+}
+
+// Qt makes the children of these itself (a spin box's edit, a list's viewport and scroll bars,
+// a tab bar's scroll buttons).
+bool MakesItsOwnChildren(const QString& kind) {
+  return kind == QLatin1String("QAbstractSpinBox") || kind == QLatin1String("QPlainTextEdit") ||
+         kind == QLatin1String("QComboBox") || kind == QLatin1String("QListView") ||
+         kind == QLatin1String("QTabBar") || kind == QLatin1String("QScrollBar");
+}
+
+void RecordChildren(const QWidget* widget, qint32 parent, Shape& shape) {
+  for (QObject* object : widget->children()) {
+    auto* child = qobject_cast<QWidget*>(object);
+    if (child == nullptr || child->isWindow()) continue;
+    ShapeNode node;
+    node.parent = parent;
+    node.kind = PlainKind(child);
+    node.name = child->objectName();
+    node.geometry = child->geometry();
+    node.hidden = child->isHidden();
+    if (child->font() != widget->font()) node.font = child->font().toString();
+    if (auto* label = qobject_cast<QLabel*>(child)) node.texts << label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(child)) node.texts << button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(child)) node.texts << group->title();
+    if (auto* edit = qobject_cast<QLineEdit*>(child)) node.texts << edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(child)) node.texts << memo->toPlainText();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(child)) node.texts << spin->text();
+    if (auto* tabs = qobject_cast<QTabBar*>(child)) {
+      for (int i = 0; i < tabs->count(); ++i) node.texts << tabs->tabText(i);
+    }
+    if (auto* combo = qobject_cast<QComboBox*>(child)) {
+      node.editable = combo->isEditable();
+      for (int i = 0; i < combo->count(); ++i) node.texts << combo->itemText(i);
+    }
+    shape.nodes.push_back(node);
+    if (!MakesItsOwnChildren(node.kind))
+      RecordChildren(child, static_cast<qint32>(shape.nodes.size()) - 1, shape);
+  }
+}
+
+// The shape of a module window, made and closed for the purpose (once per process).
+const Shape& ModuleShape() {
+  static const Shape shape = [] {
+    Shape recorded;
     auto controller = OpenModuleWindow();
-    int widgets = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) {
-      if (std::strcmp(w->metaObject()->className(), "TfrmQzlb27") == 0) {
-        widgets = static_cast<int>(w->findChildren<QWidget*>().size());
-      }
+      if (std::strcmp(w->metaObject()->className(), "TfrmQzlb27") != 0) continue;
+      recorded.size = w->size();
+      recorded.font = w->font().toString();
+      recorded.widgets = static_cast<qint32>(w->findChildren<QWidget*>().size());
+      RecordChildren(w, -1, recorded);
     }
     CloseModuleWindow(std::move(controller));
-    return widgets;
+    return recorded;
   }();
-  return count;
+  return shape;
+}
+
+// The widgets of a window the size of the module's (counted once, from a module window).
+int ModuleWidgetCount() {
+  return ModuleShape().widgets;
+}
+
+bool WriteShape(const Shape& shape, const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  QDataStream out(&file);
+  out << shape.size << shape.font << shape.widgets << static_cast<qint32>(shape.nodes.size());
+  for (const ShapeNode& n : shape.nodes)
+    out << n.parent << n.kind << n.name << n.geometry << n.texts << n.font << n.hidden
+        << n.editable;
+  return out.status() == QDataStream::Ok;
+}
+
+bool ReadShape(const QString& path, Shape& shape) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QDataStream in(&file);
+  qint32 count = 0;
+  in >> shape.size >> shape.font >> shape.widgets >> count;
+  for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    ShapeNode n;
+    in >> n.parent >> n.kind >> n.name >> n.geometry >> n.texts >> n.font >> n.hidden >> n.editable;
+    if (n.parent >= i) return false;
+    shape.nodes.push_back(n);
+  }
+  return in.status() == QDataStream::Ok && static_cast<qint32>(shape.nodes.size()) == count;
+}
+
+// The shape the mirror windows of this process are made from: from the file a cold child is
+// given, or read from a module window here.
+const Shape& MirrorShape() {
+  static const Shape shape = [] {
+    Shape read;
+    const QString path = qEnvironmentVariable("QZLB27_BENCH_SHAPE");
+    if (!path.isEmpty()) {
+      if (!ReadShape(path, read)) {
+        std::fprintf(stderr, "cannot read the window shape in %s\n", qPrintable(path));
+        std::exit(5);
+      }
+      return read;
+    }
+    return ModuleShape();
+  }();
+  return shape;
+}
+
+// A plain Qt widget for one node.
+QWidget* MakePlainWidget(const ShapeNode& node, QWidget* parent) {
+  const QString& kind = node.kind;
+  const QString text = node.texts.value(0);
+  QWidget* widget = nullptr;
+  if (kind == QLatin1String("QLabel")) {
+    widget = new QLabel(text, parent);
+  } else if (kind == QLatin1String("QLineEdit")) {
+    auto* edit = new QLineEdit(parent);
+    edit->setText(text);
+    widget = edit;
+  } else if (kind == QLatin1String("QPlainTextEdit")) {
+    auto* memo = new QPlainTextEdit(parent);
+    memo->setPlainText(text);
+    widget = memo;
+  } else if (kind == QLatin1String("QAbstractSpinBox")) {
+    auto* spin = new QSpinBox(parent);
+    spin->setRange(-1000000, 1000000);
+    spin->setValue(text.toInt());
+    widget = spin;
+  } else if (kind == QLatin1String("QComboBox")) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(node.editable);
+    combo->addItems(node.texts);
+    widget = combo;
+  } else if (kind == QLatin1String("QListView")) {
+    widget = new QListView(parent);
+  } else if (kind == QLatin1String("QCheckBox")) {
+    widget = new QCheckBox(text, parent);
+  } else if (kind == QLatin1String("QRadioButton")) {
+    widget = new QRadioButton(text, parent);
+  } else if (kind == QLatin1String("QPushButton")) {
+    widget = new QPushButton(text, parent);
+  } else if (kind == QLatin1String("QToolButton")) {
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    widget = button;
+  } else if (kind == QLatin1String("QGroupBox")) {
+    widget = new QGroupBox(text, parent);
+  } else if (kind == QLatin1String("QTabBar")) {
+    auto* tabs = new QTabBar(parent);
+    for (const QString& tab : node.texts) tabs->addTab(tab);
+    widget = tabs;
+  } else if (kind == QLatin1String("QScrollBar")) {
+    widget = new QScrollBar(parent);
+  } else if (kind == QLatin1String("QFrame")) {
+    widget = new QFrame(parent);
+  } else {
+    widget = new QWidget(parent);
+  }
+  widget->setObjectName(node.name);
+  if (!node.font.isEmpty()) {
+    QFont font;
+    font.fromString(node.font);
+    widget->setFont(font);
+  }
+  widget->setGeometry(node.geometry);
+  if (node.hidden) widget->hide();
+  return widget;
+}
+
+// The mirror window: made from the shape, shown, me01 focused.
+std::unique_ptr<QWidget> OpenMirrorWindow(const Shape& shape) {
+  auto window = std::make_unique<QWidget>();
+  QFont font;
+  font.fromString(shape.font);
+  window->setFont(font);
+  window->resize(shape.size);
+  std::vector<QWidget*> made;
+  made.reserve(shape.nodes.size());
+  QWidget* focus = nullptr;
+  for (const ShapeNode& node : shape.nodes) {
+    QWidget* parent = node.parent < 0 ? window.get() : made[node.parent];
+    made.push_back(MakePlainWidget(node, parent));
+    if (node.name == QLatin1String("me01")) focus = made.back();
+  }
+  window->show();
+  window->activateWindow();
+  if (focus != nullptr) focus->setFocus();
+  if (!WaitForFocus("me01")) {
+    std::fprintf(stderr, "the mirror window's edit never got the focus\n");
+    std::exit(4);
+  }
+  return window;
 }
 
 // The texts of the module window in the Simplified Chinese interface, page by page, then the
@@ -244,8 +481,8 @@ void CloseBareWindow(std::unique_ptr<QWidget> window) {
 }
 
 // The three kinds of window a benchmark or a child makes.
-enum class Kind { Module, Bare, LatinBare };
-constexpr const char* kKindNames[] = {"module", "bare", "latin"};
+enum class Kind { Module, Bare, LatinBare, Mirror };
+constexpr const char* kKindNames[] = {"module", "bare", "latin", "mirror"};
 
 // One window of any kind, open.
 struct OpenWindow {
@@ -257,6 +494,8 @@ OpenWindow Open(Kind kind, int widgets) {
   OpenWindow window;
   if (kind == Kind::Module)
     window.controller = OpenModuleWindow();
+  else if (kind == Kind::Mirror)
+    window.bare = OpenMirrorWindow(MirrorShape());
   else
     window.bare = OpenBareWindow(widgets, kind == Kind::Bare ? Look::ModuleTexts : Look::Latin);
   return window;
@@ -288,6 +527,9 @@ void BM_BareWindowWarm(benchmark::State& state) {
 }
 void BM_LatinBareWindowWarm(benchmark::State& state) {
   WarmBenchmark(state, Kind::LatinBare);
+}
+void BM_MirrorWindowWarm(benchmark::State& state) {
+  WarmBenchmark(state, Kind::Mirror);
 }
 
 // A fresh process makes one window of the kind and answers its time in seconds.
@@ -323,13 +565,18 @@ void BM_BareWindowCold(benchmark::State& state) {
 void BM_LatinBareWindowCold(benchmark::State& state) {
   ColdBenchmark(state, Kind::LatinBare);
 }
+void BM_MirrorWindowCold(benchmark::State& state) {
+  ColdBenchmark(state, Kind::Mirror);
+}
 
 BENCHMARK(BM_ModuleWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LatinBareWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ModuleWindowWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWindowWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LatinBareWindowWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MirrorWindowWarm)->Unit(benchmark::kMillisecond);
 
 // The child's windows: the first of the process, and the ones after it (kept apart so that
 // callgrind can count either alone).
@@ -344,11 +591,24 @@ BENCHMARK(BM_LatinBareWindowWarm)->Unit(benchmark::kMillisecond);
 int Child(const std::string& name, int widgets, int windows) {
   const auto* found = std::find(std::begin(kKindNames), std::end(kKindNames), name);
   if (found == std::end(kKindNames) || widgets <= 0 || windows <= 0) {
-    std::fprintf(stderr, "usage: batch_bench --child module|bare|latin <widgets> <windows>\n");
+    std::fprintf(stderr,
+                 "usage: batch_bench --child module|bare|latin|mirror <widgets> <windows>\n");
     return 2;
   }
   const Kind kind = static_cast<Kind>(found - std::begin(kKindNames));
   if (kind == Kind::Module) TheHost();  // the plug-in is loaded before the host calls InitModule
+  // A mirror child given no shape has one written by a process of its own first.
+  QTemporaryDir folder;
+  if (kind == Kind::Mirror && qEnvironmentVariableIsEmpty("QZLB27_BENCH_SHAPE")) {
+    const QString path = folder.filePath(QStringLiteral("shape"));
+    const std::string command = "'" + self_path + "' --shape '" + path.toStdString() + "'";
+    if (!folder.isValid() || std::system(command.c_str()) != 0) {
+      std::fprintf(stderr, "the window shape could not be written\n");
+      return 5;
+    }
+    qputenv("QZLB27_BENCH_SHAPE", path.toLocal8Bit());
+  }
+  if (kind == Kind::Mirror) MirrorShape();  // read before the clock starts
   for (int i = 0; i < windows; ++i) {
     QElapsedTimer timer;
     timer.start();
@@ -379,6 +639,17 @@ int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
     return Child(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   }
+  if (argc == 3 && std::strcmp(argv[1], "--shape") == 0) {
+    return WriteShape(ModuleShape(), QString::fromLocal8Bit(argv[2])) ? 0 : 5;
+  }
+  // The cold mirror children read the shape of the module window from a file written here.
+  QTemporaryDir folder;
+  const QString shapePath = folder.filePath(QStringLiteral("shape"));
+  if (!folder.isValid() || !WriteShape(ModuleShape(), shapePath)) {
+    std::fprintf(stderr, "the window shape could not be written\n");
+    return 5;
+  }
+  qputenv("QZLB27_BENCH_SHAPE", shapePath.toLocal8Bit());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
