@@ -1,5 +1,6 @@
 #include "support/VarnelIni.h"
 
+#include <fstream>
 #include <stdexcept>
 
 #include "os/CodePage.h"
@@ -63,8 +64,9 @@ void ComputeModes(TVarnelIniBase& ini) {
     ini.DataConvertMode = 0;
 }
 
+// Whether the file can be opened for reading; nothing is read.
 bool FileExists(const std::string& file) {
-  return os::IniFile(file).Exists();
+  return std::ifstream(file, std::ios::binary).is_open();
 }
 
 // The steps both readers share: the registry key, the root, the profile folder and the file.
