@@ -145,7 +145,8 @@ TVarnelIniBase::TVarnelIniBase() {
 
 TVarnelIniC::TVarnelIniC() {
   if (!LocateFile(*this, "ClientPath", ClientPath, "VarnelC.ini")) return;
-  const os::IniFile file(IniFileName);
+  const std::shared_ptr<const os::IniFile> shared = os::IniFile::Shared(IniFileName);
+  const os::IniFile& file = *shared;
   LangType = file.ReadString("Client Components", "LangType", "ENG");
   CreateGifBeforeSendEF = file.ReadString("UserDefine", "CreateGifBeforeSendEF", "Y");
   ReadCodePages(*this, file);
@@ -183,7 +184,8 @@ TVarnelIniC::TVarnelIniC() {
 
 TVarnelIniS::TVarnelIniS() {
   if (!LocateFile(*this, "ServerPath", ServerPath, "VarnelS.ini")) return;
-  const os::IniFile file(IniFileName);
+  const std::shared_ptr<const os::IniFile> shared = os::IniFile::Shared(IniFileName);
+  const os::IniFile& file = *shared;
   ReadCodePages(*this, file);
 
   DBSettings = automation::VarArrayCreate({{0, 3}, {0, 7}});

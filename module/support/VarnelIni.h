@@ -5,10 +5,11 @@
 // HKEY_LOCAL_MACHINE\Software\QRN\Varnel ("ClientPath", "ServerPath", "ProfileType"). A reader
 // reads the key and the file when it is created and then serves the values from its fields;
 // each user creates one, reads what it needs and lets it go, so every creation sees the store
-// and the file as they are now. A reader never raises for a missing store, key, file or value:
-// defaults stay, and `ErrorCode` says why the read failed ("E;000015" no registry key,
-// "E;000016" no server computer in the client file; "" with `ReadSucceeded` false when the
-// root value is empty). Folders end with "/".
+// and the file as they are now (both are looked at each time; their parsed content is shared
+// while they stay the same, os/Registry.h and os::IniFile::Shared). A reader never raises for a
+// missing store, key, file or value: defaults stay, and `ErrorCode` says why the read failed
+// ("E;000015" no registry key, "E;000016" no server computer in the client file; "" with
+// `ReadSucceeded` false when the root value is empty). Folders end with "/".
 //
 // Users: the application-server connection (ServerList), local execution of a job
 // (WorkDLLPaths), the code-page conversion of windows and language packs (code pages, modes,

@@ -380,9 +380,19 @@ TEST_F(Installation, SupportCallBackWords) {
 }
 
 TEST_F(Installation, EveryReaderReadsTheFileAgain) {
-  WriteFile(fs::path(root_) / "VarnelC.ini", "[Client Components]\nLangType=CHS\n");
+  const fs::path file = fs::path(root_) / "VarnelC.ini";
+  WriteFile(file, "[Client Components]\nLangType=CHS\n");
   EXPECT_EQ(TVarnelIniC().LangType, "CHS");
-  WriteFile(fs::path(root_) / "VarnelC.ini", "[Client Components]\nLangType=CHT\n");
+  WriteFile(file, "[Client Components]\nLangType=CHT\n");
+  EXPECT_EQ(TVarnelIniC().LangType, "CHT");
+  fs::remove(file);
+  EXPECT_EQ(TVarnelIniC().LangType, "ENG") << "a file gone leaves the defaults";
+  // Per-user profiles: the user's own file counts from the moment it appears.
+  WriteStore({{"ClientPath", root_}, {"ProfileType", "1"}});
+  WriteFile(file, "[Client Components]\nLangType=CHS\n");
+  EXPECT_EQ(TVarnelIniC().LangType, "CHS");
+  WriteFile(fs::path(root_) / "Profile" / os::UserName() / "VarnelC.ini",
+            "[Client Components]\nLangType=CHT\n");
   EXPECT_EQ(TVarnelIniC().LangType, "CHT");
 }
 

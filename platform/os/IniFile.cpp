@@ -4,9 +4,12 @@
 #include <climits>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 
 #include "os/Blanks.h"
+#include "os/FileStamp.h"
 
 namespace os {
 namespace {
@@ -18,16 +21,31 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
+// The whole file; nullopt when it cannot be opened or read.
+std::optional<std::string> ReadBytes(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(buffer).str();
+}
+
+// A file as it was parsed, with the stamp it had just before its bytes were read.
+struct KeptIniFile {
+  FileStamp stamp;
+  bool settled = false;  // the file's times lay beyond the racy window when it was read
+  std::string bytes;
+  std::shared_ptr<const IniFile> parsed;
+};
+
 }  // namespace
 
 IniFile::IniFile(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return;
+  std::optional<std::string> bytes = ReadBytes(fileName);
+  if (!bytes) return;
   exists_ = true;
-  Parse(buffer.str());
+  Parse(*bytes);
 }
 
 IniFile IniFile::FromText(std::string_view text) {
@@ -35,6 +53,40 @@ IniFile IniFile::FromText(std::string_view text) {
   file.exists_ = true;
   file.Parse(text);
   return file;
+}
+
+std::shared_ptr<const IniFile> IniFile::Shared(const std::string& fileName) {
+  // The moment is taken before the stamp: a file settled then shows every change made after
+  // the stamp was taken, including one made while its bytes are being read.
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return SharedAt(fileName, FileStamp::Of(fileName), now);
+}
+
+std::shared_ptr<const IniFile> IniFile::SharedAt(const std::string& fileName,
+                                                 const FileStamp& stamp, const timespec& takenAt) {
+  static const auto missing = std::shared_ptr<const IniFile>(new IniFile());
+  static std::mutex mutex;
+  static std::map<std::string, KeptIniFile> kept;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (!stamp.exists) {
+    kept.erase(fileName);
+    return missing;
+  }
+  KeptIniFile& file = kept[fileName];
+  if (file.parsed && file.settled && file.stamp == stamp) return file.parsed;
+  std::optional<std::string> bytes = ReadBytes(fileName);
+  if (!bytes) {
+    kept.erase(fileName);
+    return missing;
+  }
+  if (!file.parsed || *bytes != file.bytes) {
+    file.parsed = std::make_shared<const IniFile>(FromText(*bytes));
+    file.bytes = std::move(*bytes);
+  }
+  file.stamp = stamp;
+  file.settled = stamp.SettledAt(takenAt);
+  return file.parsed;
 }
 
 void IniFile::Parse(std::string_view text) {

@@ -9,15 +9,21 @@
 // A file that is missing or cannot be read reads as empty. The file is read once, when the
 // object is made; nothing is written back.
 //
+// `Shared` serves readers that open the same file again and again (the configuration readers are
+// made several times for every window): the parsed file is kept for the process while the file
+// stays the same, and every call still looks at the file, so a change is seen by the next reader.
+//
 // Used by the configuration readers of the support library and by the registry store.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "os/AsciiCase.h"
+#include "os/FileStamp.h"
 
 namespace os {
 
@@ -35,6 +41,18 @@ class IniFile {
 
   // An object over text already in memory.
   static IniFile FromText(std::string_view text);
+
+  // The file as it is now, parsed once and shared while it stays the same. Each call looks at
+  // the file (one stat): another file in its place, another size or other times make it read
+  // afresh, and while the file is young enough for a change within one tick of the file
+  // system's clock to leave its times alone (os/FileStamp.h), its bytes are read and compared as
+  // well. A missing or unreadable file gives an empty object, as the constructor does. Safe to
+  // call from several threads.
+  static std::shared_ptr<const IniFile> Shared(const std::string& fileName);
+  // Shared with the file's stamp and a moment no later than the stamp was taken given, so that a
+  // test can present a file changed within one clock tick under its old stamp.
+  static std::shared_ptr<const IniFile> SharedAt(const std::string& fileName,
+                                                 const FileStamp& stamp, const timespec& takenAt);
 
   // Whether the file was found and read.
   bool Exists() const { return exists_; }

@@ -1,6 +1,12 @@
 #include "os/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "os/FileStamp.h"
 
 namespace {
 
@@ -91,6 +97,58 @@ TEST(IniFile, ReadsLinesEndedByCrLfLfOrALoneCr) {
     EXPECT_EQ(ini.ReadInteger("Server Information", "ServerPort", 0), 7000);
     EXPECT_EQ(ini.ReadString("CodePage", "UICodePage", ""), "950");
   }
+}
+
+TEST(IniFile, SharedFileIsReadAgainWhenItChanges) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "qzlb27-ini-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  const std::string file = (folder / "VarnelC.ini").string();
+  auto write = [](const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  auto langType = [&] {
+    return os::IniFile::Shared(file)->ReadString("Client Components", "LangType", "none");
+  };
+
+  EXPECT_FALSE(os::IniFile::Shared(file)->Exists());
+  // The private-profile rules hold as for a file read on its own.
+  fs::copy_file(kFixture, file);
+  EXPECT_EQ(langType(), "CHS");
+  EXPECT_EQ(os::IniFile::Shared(file)->ReadSectionValues("WorkDLLPath"),
+            os::IniFile(kFixture).ReadSectionValues("WorkDLLPath"));
+  EXPECT_EQ(os::IniFile::Shared(file), os::IniFile::Shared(file)) << "an unchanged file is kept";
+
+  // Rewritten with as many bytes within one tick of the file clock, so that identity, size and
+  // times stay: while the file is young only its bytes tell; once its times lie beyond the
+  // tick, the stamp alone decides (a change would have moved the times).
+  write(file, "[Client Components]\nLangType=CHS\n");
+  const os::FileStamp stamp = os::FileStamp::Of(file);
+  const timespec young = stamp.changed;
+  const timespec settled{stamp.changed.tv_sec + 10, stamp.changed.tv_nsec};
+  auto sharedLangType = [&](const timespec& now) {
+    return os::IniFile::SharedAt(file, stamp, now)
+        ->ReadString("Client Components", "LangType", "none");
+  };
+  EXPECT_EQ(sharedLangType(young), "CHS");
+  write(file, "[Client Components]\nLangType=CHT\n");
+  EXPECT_EQ(sharedLangType(young), "CHT") << "young: the bytes are compared";
+  EXPECT_EQ(sharedLangType(settled), "CHT");
+  write(file, "[Client Components]\nLangType=ENG\n");
+  EXPECT_EQ(sharedLangType(settled), "CHT") << "settled: the stamp is trusted, nothing read";
+  EXPECT_EQ(langType(), "ENG") << "the real stamp shows the change";
+
+  write(folder / "other.ini", "[Client Components]\nLangType=CHS\n");
+  fs::rename(folder / "other.ini", file);
+  EXPECT_EQ(langType(), "CHS") << "another file in its place";
+
+  fs::remove(file);
+  EXPECT_FALSE(os::IniFile::Shared(file)->Exists()) << "gone";
+  EXPECT_EQ(langType(), "none");
+  fs::create_directory(file);
+  EXPECT_FALSE(os::IniFile::Shared(file)->Exists()) << "a folder is no file";
+  fs::remove_all(folder);
 }
 
 TEST(IniFile, SameTextIgnoresOnlyAsciiCase) {
