@@ -91,7 +91,9 @@ bool LocateFile(TVarnelIniBase& ini, const char* rootValue, std::string& root,
     ini.ProfilePath = root + "Profile/" + ini.ProfileUser + "/";
   }
   ini.IniFileName = ini.ProfilePath + fileName;
-  if (!FileExists(ini.IniFileName)) {
+  // The user's own file when it can be opened, else the common one (without per-user profiles
+  // both names are one, and nothing needs to be asked).
+  if (ini.ProfilePath != root && !FileExists(ini.IniFileName)) {
     ini.ProfilePath = root;
     ini.IniFileName = root + fileName;
   }
