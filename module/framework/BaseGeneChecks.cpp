@@ -295,21 +295,29 @@ bool TfrmBaseGene::CheckRequiredFields(const std::string& List) {
 }
 
 void TfrmBaseGene::TakeColourSnapshot(WinControl* Control) {
-  for (toolkit::Control* child : Control->ControlList()) {
-    auto* windowed = dynamic_cast<WinControl*>(child);
-    if (windowed == nullptr) continue;
-    if (IsPanel(child)) {
-      for (const char* part : {"edBegin", "edFinal", "ListBox"}) {
-        if (WinControl* p = PanelPart(child, part)) {
-          ColourSnapshot.emplace_back(child->Name() + "." + part, p->Color());
+  // The controls of a container are listed once: a windowed child's own list answers both
+  // whether it holds controls and which ones to go through.
+  auto take = [this](const std::vector<toolkit::Control*>& controls, auto& self) -> void {
+    for (toolkit::Control* child : controls) {
+      auto* windowed = toolkit::MixinCast<WinControl>(child);
+      if (windowed == nullptr) continue;
+      if (IsPanel(child)) {
+        for (const char* part : {"edBegin", "edFinal", "ListBox"}) {
+          if (WinControl* p = PanelPart(child, part)) {
+            ColourSnapshot.emplace_back(child->Name() + "." + part, p->Color());
+          }
         }
+        continue;
       }
-    } else if (windowed->ControlCount() > 0 && dynamic_cast<toolkit::SpinEdit*>(child) == nullptr) {
-      TakeColourSnapshot(windowed);
-    } else if (toolkit::HasProperty(child, "Color")) {
-      ColourSnapshot.emplace_back(child->Name(), child->Color());
+      const std::vector<toolkit::Control*> inner = windowed->ControlList();
+      if (!inner.empty() && dynamic_cast<toolkit::SpinEdit*>(child) == nullptr) {
+        self(inner, self);
+      } else if (toolkit::HasProperty(child, "Color")) {
+        ColourSnapshot.emplace_back(child->Name(), child->Color());
+      }
     }
-  }
+  };
+  take(Control->ControlList(), take);
 }
 
 void TfrmBaseGene::RestoreColours(WinControl* Control) {
