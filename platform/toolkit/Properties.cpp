@@ -116,26 +116,51 @@ struct ClassProperties {
   std::unordered_map<std::string, Found, FoldedHash, FoldedEqual> names;
 };
 
-// The table of a class, made on its first use and kept: meta-objects stay where they are for the
-// life of the process (a plug-in that declares classes is never unloaded). Each thread keeps its
-// own tables, so that no lock is taken on the way.
-const ClassProperties& PropertiesOf(const QMetaObject* object, const QMetaObject* mixin) {
+// The tables of the classes, each made on its first use and kept: meta-objects stay where they
+// are for the life of the process (a plug-in that declares classes is never unloaded). Each
+// thread keeps its own tables, so that no lock is taken on the way, and reaches them and the
+// answers it keeps at hand through one thread-local object.
+struct PropertyCache {
   struct KeyHash {
     size_t operator()(const std::pair<const QMetaObject*, const QMetaObject*>& key) const noexcept {
       return std::hash<const void*>()(key.first) ^ (std::hash<const void*>()(key.second) << 1);
     }
   };
-  thread_local std::unordered_map<std::pair<const QMetaObject*, const QMetaObject*>,
-                                  std::unique_ptr<ClassProperties>, KeyHash>
+  std::unordered_map<std::pair<const QMetaObject*, const QMetaObject*>,
+                     std::unique_ptr<ClassProperties>, KeyHash>
       tables;
-  std::unique_ptr<ClassProperties>& table = tables[{object, mixin}];
-  if (!table) table = std::make_unique<ClassProperties>(object, mixin);
-  return *table;
+  // The table asked for last: the properties of a window's controls come class after class.
+  const QMetaObject* tableMeta = nullptr;
+  const QMetaObject* tableMixin = nullptr;
+  const ClassProperties* table = nullptr;
+  // The last answer: a caller often asks for the kind of a property and then reads or writes
+  // it. It stands for the same object of the same class and the same name only.
+  Persistent* object = nullptr;
+  QObject* qobject = nullptr;
+  const QMetaObject* meta = nullptr;
+  const QMetaObject* mixin = nullptr;
+  std::string name;
+  Prop prop;
+
+  const ClassProperties& PropertiesOf(const QMetaObject* object, const QMetaObject* mixinMeta) {
+    if (table && tableMeta == object && tableMixin == mixinMeta) return *table;
+    std::unique_ptr<ClassProperties>& made = tables[{object, mixinMeta}];
+    if (!made) made = std::make_unique<ClassProperties>(object, mixinMeta);
+    tableMeta = object;
+    tableMixin = mixinMeta;
+    table = made.get();
+    return *table;
+  }
+};
+
+PropertyCache& Cache() {
+  thread_local PropertyCache cache;
+  return cache;
 }
 
-Prop FindPropUncached(Persistent* object, QObject* qobject, const QMetaObject* mixin,
-                      std::string_view name) {
-  const ClassProperties& table = PropertiesOf(qobject->metaObject(), mixin);
+Prop FindPropUncached(PropertyCache& cache, Persistent* object, QObject* qobject,
+                      const QMetaObject* meta, const QMetaObject* mixin, std::string_view name) {
+  const ClassProperties& table = cache.PropertiesOf(meta, mixin);
   const auto found = table.names.find(name);
   if (found == table.names.end()) return {};
   const QMetaProperty& p = found->second.meta;
@@ -149,29 +174,20 @@ Prop FindProp(Persistent* object, std::string_view name) {
   name = os::TrimBlanks(name);
   if (!object || name.empty()) return {};
   QObject* qobject = object->Object();
+  const QMetaObject* meta = qobject->metaObject();
   const QMetaObject* mixin = object->MixinMetaObject();
-  // The last answer is kept: a caller often asks for the kind of a property and then reads or
-  // writes it. It stands for the same object of the same class and the same name only.
-  struct Last {
-    Persistent* object = nullptr;
-    QObject* qobject = nullptr;
-    const QMetaObject* meta = nullptr;
-    const QMetaObject* mixin = nullptr;
-    std::string name;
-    Prop prop;
-  };
-  thread_local Last last;
-  if (last.object == object && last.qobject == qobject && last.meta == qobject->metaObject() &&
-      last.mixin == mixin && last.name == name) {
-    return last.prop;
+  PropertyCache& cache = Cache();
+  if (cache.object == object && cache.qobject == qobject && cache.meta == meta &&
+      cache.mixin == mixin && cache.name == name) {
+    return cache.prop;
   }
-  Prop prop = FindPropUncached(object, qobject, mixin, name);
-  last.object = object;
-  last.qobject = qobject;
-  last.meta = qobject->metaObject();
-  last.mixin = mixin;
-  last.name.assign(name);
-  last.prop = prop;
+  Prop prop = FindPropUncached(cache, object, qobject, meta, mixin, name);
+  cache.object = object;
+  cache.qobject = qobject;
+  cache.meta = meta;
+  cache.mixin = mixin;
+  cache.name.assign(name);
+  cache.prop = prop;
   return prop;
 }
 
