@@ -239,8 +239,43 @@ int Control::CodePage() const {
   return font_->CodePage();
 }
 
+namespace {
+
+// The texts shown last, by code page: a window's captions, hints and items come again with every
+// window of its class, and decoding a text of a double-byte code page costs far more than finding
+// it again. The shown strings share their data with the kept ones.
+struct ShownTexts {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  static constexpr size_t kLimit = 4096;  // past it, the kept texts start again
+  int codePage = 0;
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> texts;
+};
+
+}  // namespace
+
 QString Control::ToScreen(std::string_view text) const {
-  return QString::fromStdU16String(os::AnsiToWide(text, CodePage()));
+  const int codePage = CodePage();
+  thread_local ShownTexts shown[2];
+  ShownTexts* kept = shown[0].codePage == codePage   ? &shown[0]
+                     : shown[1].codePage == codePage ? &shown[1]
+                                                     : nullptr;
+  if (!kept) {
+    // A code page not kept takes the place of the second one; the first becomes the second.
+    std::swap(shown[0], shown[1]);
+    kept = &shown[0];
+    kept->codePage = codePage;
+    kept->texts.clear();
+  }
+  if (const auto found = kept->texts.find(text); found != kept->texts.end()) return found->second;
+  QString screen = QString::fromStdU16String(os::AnsiToWide(text, codePage));
+  if (kept->texts.size() >= ShownTexts::kLimit) kept->texts.clear();
+  kept->texts.emplace(std::string(text), screen);
+  return screen;
 }
 
 std::string Control::FromScreen(const QString& text) const {
