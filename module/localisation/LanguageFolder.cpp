@@ -1,8 +1,8 @@
 // The configuration behind the language folder is read through the configuration readers
-// (support/VarnelIni.h), which read the registry store and the whole configuration file each time
-// they are made. A window asks for its language folder for every pack of its class chain and for
-// every local text it shows, so what the folder needs (the platform folder and the interface code
-// page) is kept, with the state of the files it came from:
+// (support/VarnelIni.h), which look at the registry store and the configuration file and fill
+// all their fields each time they are made. A window asks for its language folder for every pack of
+// its class chain and for every local text it shows, so what the folder needs (the platform folder
+// and the interface code page) is kept, with the state of the files it came from:
 //  - the registry store file in use now (os::RegistryStorePath, which a test or a host may point
 //    elsewhere at any time);
 //  - the configuration file in the platform folder, and with per-user profiles the user's own
