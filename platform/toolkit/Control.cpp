@@ -89,7 +89,7 @@ Control::Control(QWidget* self, Component* owner)
   ControlsByWidget()[self_] = this;
   filter_ = new ControlEventFilter(this, self_);
   self_->installEventFilter(filter_);
-  QObject::connect(font_.get(), &Font::Changed, self_, [this] {
+  font_->SetChangeHandler([this] {
     if (!assigning_parent_font_) parent_font_ = false;
     FontChanged();
   });

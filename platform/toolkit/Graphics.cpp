@@ -292,6 +292,7 @@ QFont Font::ToQFont() const {
 }
 
 void Font::Change() {
+  if (change_handler_) change_handler_();
   emit Changed();
 }
 

@@ -15,6 +15,7 @@
 #include <QFont>
 #include <QObject>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -174,12 +175,16 @@ class Font : public QObject, public Persistent {
   int CodePage() const { return CharsetCodePage(charset_); }
   // The Qt font these values describe.
   QFont ToQFont() const;
+  // Called on every change, before Changed is emitted: the control whose font this is learns of
+  // it without a connection of its own to make for every control a window has.
+  void SetChangeHandler(std::function<void()> handler) { change_handler_ = std::move(handler); }
 
  signals:
   void Changed();
 
  private:
   void Change();
+  std::function<void()> change_handler_;
   std::string name_;
   int charset_ = GB2312_CHARSET;
   int height_ = -12;
