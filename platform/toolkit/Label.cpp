@@ -67,8 +67,13 @@ Label::Label(Component* owner) : QLabel(BornParentWidget()), Control(this, owner
 
 void Label::SetColor(TColor color) {
   parent_color_ = false;
-  Control::SetColor(color);
-  ColorChanged();
+  // A new colour is shown by Control::SetColor; the same one is shown again, now as the label's
+  // own rather than its parent's.
+  if (color != Color()) {
+    Control::SetColor(color);
+  } else {
+    ColorChanged();
+  }
 }
 
 void Label::Loaded() {
