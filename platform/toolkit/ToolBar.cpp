@@ -121,8 +121,21 @@ void ToolButton::TextChanged() {
   Refresh();
 }
 
+void ToolButton::Loaded() {
+  Control::Loaded();
+  if (refresh_pending_) Refresh();
+}
+
 void ToolButton::Refresh() {
   ToolBar* bar = GetToolBar();
+  // Read from a form description, the button takes its caption, image, style and menu one by one:
+  // its Qt button is brought up to date once, when the whole window has been read. A bar that
+  // shows captions sizes its buttons by what they show, so their buttons are kept up to date.
+  if (IsLoading() && !(bar && bar->ShowCaptions())) {
+    refresh_pending_ = true;
+    return;
+  }
+  refresh_pending_ = false;
   setText(ToScreen(Caption()));
   ImageList* images = bar ? bar->Images() : nullptr;
   setIcon(images && image_index_ >= 0 ? images->Icon(image_index_) : QIcon());

@@ -70,6 +70,7 @@ class ToolButton : public QToolButton, public Control {
   bool CheckMenuDropdown();
 
  protected:
+  void Loaded() override;
   void TextChanged() override;
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -86,6 +87,7 @@ class ToolButton : public QToolButton, public Control {
   bool grouped_ = false;
   bool allow_all_up_ = false;
   int gap_width_ = 8;
+  bool refresh_pending_ = false;
 };
 
 class ToolBar : public QWidget, public WinControl {
