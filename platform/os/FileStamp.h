@@ -9,7 +9,7 @@
 // it many times over); times in whole seconds may stand for up to two seconds (kCoarseRacySeconds).
 // A reader that keeps a young file's content compares the bytes as well.
 //
-// Users: the registry store (os/Registry.h), the shared INI files (os::IniFile::Shared) and the
+// Users: the kept files (os/KeptFiles.h) of the registry store and the shared INI files, and the
 // language folder of the module.
 #pragma once
 

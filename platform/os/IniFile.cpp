@@ -3,13 +3,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <map>
-#include <mutex>
-#include <sstream>
+#include <memory>
 
 #include "os/Blanks.h"
-#include "os/FileStamp.h"
+#include "os/KeptFiles.h"
 
 namespace os {
 namespace {
@@ -21,28 +18,24 @@ std::string_view Unquote(std::string_view value) {
   return value;
 }
 
-// The whole file; nullopt when it cannot be opened or read.
-std::optional<std::string> ReadBytes(const std::string& fileName) {
-  std::ifstream in(fileName, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buffer).str();
+// The files read through Shared, and the empty object a missing file gives.
+KeptFiles<IniFile>& Kept() {
+  static KeptFiles<IniFile> kept([](const std::string& bytes) {
+    return std::make_shared<const IniFile>(IniFile::FromText(bytes));
+  });
+  return kept;
 }
 
-// A file as it was parsed, with the stamp it had just before its bytes were read.
-struct KeptIniFile {
-  FileStamp stamp;
-  bool settled = false;  // the file's times lay beyond the racy window when it was read
-  std::string bytes;
-  std::shared_ptr<const IniFile> parsed;
-};
+std::shared_ptr<const IniFile> OrEmpty(std::shared_ptr<const IniFile> file) {
+  // A file that cannot be opened reads as empty: the one with no name.
+  static const auto missing = std::make_shared<const IniFile>(std::string());
+  return file ? file : missing;
+}
 
 }  // namespace
 
 IniFile::IniFile(const std::string& fileName) {
-  std::optional<std::string> bytes = ReadBytes(fileName);
+  std::optional<std::string> bytes = ReadFileBytes(fileName);
   if (!bytes) return;
   exists_ = true;
   Parse(*bytes);
@@ -56,37 +49,12 @@ IniFile IniFile::FromText(std::string_view text) {
 }
 
 std::shared_ptr<const IniFile> IniFile::Shared(const std::string& fileName) {
-  // The moment is taken before the stamp: a file settled then shows every change made after
-  // the stamp was taken, including one made while its bytes are being read.
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  return SharedAt(fileName, FileStamp::Of(fileName), now);
+  return OrEmpty(Kept().Get(fileName));
 }
 
 std::shared_ptr<const IniFile> IniFile::SharedAt(const std::string& fileName,
                                                  const FileStamp& stamp, const timespec& takenAt) {
-  static const auto missing = std::shared_ptr<const IniFile>(new IniFile());
-  static std::mutex mutex;
-  static std::map<std::string, KeptIniFile> kept;
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!stamp.exists) {
-    kept.erase(fileName);
-    return missing;
-  }
-  KeptIniFile& file = kept[fileName];
-  if (file.parsed && file.settled && file.stamp == stamp) return file.parsed;
-  std::optional<std::string> bytes = ReadBytes(fileName);
-  if (!bytes) {
-    kept.erase(fileName);
-    return missing;
-  }
-  if (!file.parsed || *bytes != file.bytes) {
-    file.parsed = std::make_shared<const IniFile>(FromText(*bytes));
-    file.bytes = std::move(*bytes);
-  }
-  file.stamp = stamp;
-  file.settled = stamp.SettledAt(takenAt);
-  return file.parsed;
+  return OrEmpty(Kept().GetAt(fileName, stamp, takenAt));
 }
 
 void IniFile::Parse(std::string_view text) {

@@ -3,15 +3,11 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <ctime>
-#include <fstream>
 #include <map>
 #include <memory>
-#include <mutex>
-#include <sstream>
 
 #include "os/CodePage.h"
-#include "os/FileStamp.h"
+#include "os/KeptFiles.h"
 
 namespace os {
 namespace {
@@ -102,42 +98,10 @@ std::shared_ptr<const ParsedStore> Parse(const std::string& bytes) {
   return parsed;
 }
 
-// The store file is parsed once and kept while it stays the same. Every opening still looks
-// at the file (a change is seen by the next reader): its identity, size and times decide, and
-// while the file is young enough for a change within the same clock tick to leave its times
-// alone (os/FileStamp.h), its bytes are read and compared as well.
-struct CachedStore {
-  FileStamp stamp;
-  bool settled = false;  // the file's times lay beyond the racy window when it was read
-  std::string bytes;
-  std::shared_ptr<const ParsedStore> parsed;
-};
-
+// The store file, parsed once and kept while it stays the same (os/KeptFiles.h).
 std::shared_ptr<const ParsedStore> LoadStore() {
-  static std::mutex mutex;
-  static std::map<std::string, CachedStore> cache;
-  const std::string path = RegistryStorePath();
-  const FileStamp stamp = FileStamp::Of(path);
-  std::lock_guard<std::mutex> lock(mutex);
-  if (!stamp.exists) {
-    cache.erase(path);
-    return nullptr;
-  }
-  CachedStore& cached = cache[path];
-  if (cached.parsed && cached.settled && cached.stamp == stamp) return cached.parsed;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return nullptr;
-  std::string bytes = buffer.str();
-  if (!cached.parsed || bytes != cached.bytes) {
-    cached.parsed = Parse(bytes);
-    cached.bytes = std::move(bytes);
-  }
-  cached.stamp = stamp;
-  cached.settled = stamp.Settled();
-  return cached.parsed;
+  static KeptFiles<ParsedStore> kept(Parse);
+  return kept.Get(RegistryStorePath());
 }
 
 // The key's values, without applying the code page (the code page itself is read this way).
