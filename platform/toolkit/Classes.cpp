@@ -23,9 +23,14 @@ void Strings::SetStrings(int index, std::string line) {
 }
 
 int Strings::Add(std::string line) {
-  lines_.push_back(std::move(line));
+  lines_.push_back(line);
   Changed();
-  return Count() - 1;
+  // An owner that keeps its lines sorted (a sorted list or combo box) has moved the new line to
+  // its place, after the lines that sort equal to it: the place is the last line equal to it.
+  for (int i = Count() - 1; i >= 0; --i) {
+    if (lines_[static_cast<size_t>(i)] == line) return i;
+  }
+  return -1;
 }
 
 void Strings::Insert(int index, std::string line) {

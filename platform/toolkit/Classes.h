@@ -36,6 +36,7 @@ class Strings : public QObject, public Persistent {
   void SetStrings(int index, std::string line);
   const std::vector<std::string>& Lines() const { return lines_; }
 
+  // Adds a line at the end and answers its place, which is where a sorted owner put it.
   int Add(std::string line);
   void Insert(int index, std::string line);
   void Delete(int index);

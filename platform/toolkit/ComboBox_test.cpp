@@ -172,7 +172,7 @@ TEST(ComboBoxTest, SortedKeepsTheItemsInOrder) {
   window.combo->Items()->Assign({"pear", "Apple", "fig"});
   window.combo->SetSorted(true);
   EXPECT_EQ(window.combo->Items()->Lines(), (std::vector<std::string>{"Apple", "fig", "pear"}));
-  window.combo->Items()->Add("banana");
+  EXPECT_EQ(window.combo->Items()->Add("banana"), 1);
   EXPECT_EQ(window.combo->Items()->At(1), "banana");
 }
 

@@ -131,9 +131,13 @@ TEST_F(ListBoxTest, SortedItemsIgnoreCase) {
   box->SetSorted(true);
   EXPECT_EQ(box->Items()->Lines(), (std::vector<std::string>{"apple", "Fig", "pear"}));
   EXPECT_EQ(box->Items()->At(box->ItemIndex()), "pear") << "the choice moves with its item";
-  box->Items()->Add("banana");
+  EXPECT_EQ(box->Items()->Add("banana"), 1) << "the place the item was sorted to";
   EXPECT_EQ(box->Items()->Lines(), (std::vector<std::string>{"apple", "banana", "Fig", "pear"}));
   EXPECT_EQ(Qt()->item(1)->text(), "banana");
+  EXPECT_EQ(box->Items()->Add("Apple"), 1) << "after the items that sort equal to it";
+  EXPECT_EQ(box->Items()->Add("zucchini"), 5);
+  box->SetSorted(false);
+  EXPECT_EQ(box->Items()->Add("apple"), 6) << "unsorted: at the end, even beside an equal line";
 }
 
 TEST_F(ListBoxTest, SeveralSelectedItems) {
