@@ -8,6 +8,7 @@
 #include "toolkit/Form.h"
 #include "toolkit/GroupBox.h"
 #include "toolkit/ImageList.h"
+#include "toolkit/Label.h"
 #include "toolkit/Panel.h"
 #include "toolkit/Properties.h"
 #include "toolkit/RadioButton.h"
@@ -162,6 +163,55 @@ TEST(BitmapTest, DataAndProperties) {
   EXPECT_TRUE(copy.GetPicture() == picture) << "unreadable data leaves the picture as it was";
   SetStrPropOf(&copy, "Data", "");
   EXPECT_TRUE(copy.Empty());
+}
+
+// A panel whose colour is the one it inherits shows it through the inherited palette (the widgets
+// in it then share that palette); when the parent's colour changes, or the panel moves to a
+// parent of another colour, it keeps its own, while a label with ParentColor follows.
+TEST(PanelColours, AColourShownThroughTheParentsPaletteStaysWhenTheParentsColourChanges) {
+  Form form(nullptr);
+  form.SetBounds(0, 0, 200, 150);
+  auto* outer = new Panel(&form);
+  outer->SetParent(&form);
+  outer->SetBounds(10, 10, 180, 130);
+  auto* inner = new Panel(&form);
+  inner->SetParent(outer);
+  inner->SetBounds(10, 10, 60, 60);
+  auto* label = new Label(&form);
+  label->SetParent(outer);
+  label->SetAutoSize(false);
+  label->SetBounds(100, 60, 40, 20);
+  const QString face = ToQColor(clBtnFace).name(), white = ToQColor(clWhite).name(),
+                red = ToQColor(clRed).name();
+  auto pixel = [&](int x, int y) { return form.grab().toImage().pixelColor(x, y).name(); };
+  // Points of the window (x, y): the window's margin, the outer panel, the inner one, the label.
+  auto colours = [&] {
+    return QStringList{pixel(195, 145), pixel(150, 30), pixel(50, 50), pixel(130, 80)};
+  };
+
+  EXPECT_FALSE(outer->testAttribute(Qt::WA_SetPalette)) << "no palette of its own";
+  EXPECT_FALSE(inner->testAttribute(Qt::WA_SetPalette)) << "no palette of its own";
+  EXPECT_EQ(colours(), (QStringList{face, face, face, face}));
+
+  form.SetColor(clWhite);
+  EXPECT_EQ(colours(), (QStringList{white, face, face, face}))
+      << "the panels keep their colour, the label follows its panel";
+
+  outer->SetColor(clRed);
+  EXPECT_EQ(colours(), (QStringList{white, red, face, red}));
+
+  // Born on the inner panel, whose colour it has, then moved onto the red one: it stays.
+  auto* moved = new Panel(&form);
+  moved->SetParent(inner);
+  EXPECT_FALSE(moved->testAttribute(Qt::WA_SetPalette));
+  moved->SetParent(outer);
+  moved->SetBounds(120, 90, 40, 30);
+  EXPECT_EQ(pixel(150, 115), face);
+
+  // Back to the colour it inherits: shown the same, through a palette of its own or not.
+  outer->SetColor(clBtnFace);
+  form.SetColor(clBtnFace);
+  EXPECT_EQ(colours(), (QStringList{face, face, face, face}));
 }
 
 }  // namespace

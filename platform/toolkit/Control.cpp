@@ -148,7 +148,11 @@ void Control::SetParent(WinControl* parent) {
   parent_ = parent;
   // A widget born in its parent's widget (BornParentWidget) is there already.
   QWidget* target = parent ? parent->Widget() : nullptr;
-  if (old || self_->parentWidget() != target) self_->setParent(target);
+  if (old || self_->parentWidget() != target) {
+    self_->setParent(target);
+    // Colours shown through the palette the former parent gave stay.
+    KeepInheritedColours(self_);
+  }
   if (parent) {
     if (WinControl* win = AsWinControl()) parent->tab_list_.push_back(win);
     if (parent_font_) ParentFontChanged();
@@ -335,15 +339,61 @@ void Control::FontChanged() {
   }
 }
 
+namespace {
+
+// Whether `palette` has `color` as its window colour in every colour group.
+bool ShowsWindowColour(const QPalette& palette, const QColor& color) {
+  for (const QPalette::ColorGroup group :
+       {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    if (palette.color(group, QPalette::Window) != color) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void Control::ColorChanged() {
   const QColor color = ToQColor(color_);
-  QPalette palette = self_->palette();
-  if (color.isValid()) {
-    palette.setColor(QPalette::Window, color);
-    self_->setPalette(palette);
-    self_->setAutoFillBackground(true);
-  } else {
+  if (!color.isValid()) {
+    colour_inherited_ = false;
     self_->setAutoFillBackground(false);
+    return;
+  }
+  self_->setAutoFillBackground(true);
+  // A control whose colour is the one its widget inherits (a panel in clBtnFace on a window in
+  // clBtnFace) shows it without a palette of its own, so that the widgets in it share the
+  // palette they inherit instead of resolving and comparing one of their own each time one of
+  // them is parented or shown. It takes its own palette as soon as it would no longer get its
+  // colour that way (KeepInheritedColours).
+  if (!self_->testAttribute(Qt::WA_SetPalette) && ShowsWindowColour(self_->palette(), color)) {
+    colour_inherited_ = true;
+    return;
+  }
+  SetOwnWindowColour(color);
+}
+
+void Control::SetOwnWindowColour(const QColor& color) {
+  colour_inherited_ = false;
+  QPalette palette = self_->palette();
+  palette.setColor(QPalette::Window, color);
+  self_->setPalette(palette);
+  // The controls below that showed this widget's former colour as their own keep theirs.
+  for (QObject* child : self_->children()) {
+    if (child->isWidgetType()) KeepInheritedColours(static_cast<QWidget*>(child));
+  }
+}
+
+void Control::KeepInheritedColours(QWidget* widget) {
+  if (widget->isWindow()) return;
+  if (Control* control = ControlOfWidget(widget); control && control->colour_inherited_) {
+    const QColor color = ToQColor(control->color_);
+    if (!ShowsWindowColour(widget->palette(), color)) {
+      control->SetOwnWindowColour(color);
+      return;
+    }
+  }
+  for (QObject* child : widget->children()) {
+    if (child->isWidgetType()) KeepInheritedColours(static_cast<QWidget*>(child));
   }
 }
 

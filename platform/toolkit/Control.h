@@ -243,6 +243,9 @@ class Control : public Component {
   virtual void FontChanged();
   // Applies Color to the widget: the default paints the widget's background.
   virtual void ColorChanged();
+  // For a control whose colour follows its parent's by design (a label with ParentColor): it no
+  // longer counts as showing a colour of its own through the palette it inherits.
+  void FollowParentColour() { colour_inherited_ = false; }
   // Shows the caption or text after SetTextValue (derived classes put it into their widget).
   virtual void TextChanged() {}
   // Every Qt event of the widget (and of inner widgets fed with FeedEventsFrom) passes here
@@ -281,6 +284,11 @@ class Control : public Component {
   virtual WinControl* AsWinControl() { return nullptr; }
   void ParentFontChanged();
   void RequestAlign();
+  // The widget's own palette with Window in the control's colour.
+  void SetOwnWindowColour(const QColor& color);
+  // Controls at or below `widget` that show their colour through an inherited palette and no
+  // longer get it there take a palette of their own.
+  static void KeepInheritedColours(QWidget* widget);
 
   QWidget* self_;
   WinControl* parent_ = nullptr;
@@ -295,6 +303,9 @@ class Control : public Component {
   bool show_hint_ = false;
   bool parent_font_ = true;
   bool assigning_parent_font_ = false;
+  // The colour is shown through the palette the widget inherits, which has it already (see
+  // ColorChanged).
+  bool colour_inherited_ = false;
   bool click_on_mouse_up_ = true;
   QObject* filter_ = nullptr;
   std::vector<QPointer<QWidget>> inner_widgets_;

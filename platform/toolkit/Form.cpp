@@ -347,13 +347,6 @@ void Form::DoHide() {
   FOnHide(this);
 }
 
-void Form::ColorChanged() {
-  QPalette p = palette();
-  p.setColor(QPalette::Window, ToQColor(Color()));
-  setPalette(p);
-  setAutoFillBackground(true);
-}
-
 void Form::TextChanged() {
   setWindowTitle(ToScreen(Caption()));
 }

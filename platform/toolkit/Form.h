@@ -150,7 +150,6 @@ class Form : public QWidget, public WinControl {
   void SetModalEndHandler(std::function<void()> onEnd) { modal_end_ = std::move(onEnd); }
 
  protected:
-  void ColorChanged() override;
   void TextChanged() override;
   bool FilterEvent(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;

@@ -163,6 +163,7 @@ void Label::FontChanged() {
 
 void Label::ColorChanged() {
   if (parent_color_ || transparent_) {
+    FollowParentColour();
     setAutoFillBackground(false);
   } else {
     Control::ColorChanged();
