@@ -29,6 +29,31 @@ bool IsPanel(const Component* c) {
   return c != nullptr && c->InheritsFrom("TSelectPanel");
 }
 
+// The colours of `controls` and of the controls inside them, by name (a range panel's parts as
+// "panel.part"). A windowed child's list is taken once: it answers both whether the child holds
+// controls and which ones to go through.
+void SnapColours(const std::vector<toolkit::Control*>& controls,
+                 std::vector<std::pair<std::string, toolkit::TColor>>& snapshot) {
+  for (toolkit::Control* child : controls) {
+    auto* windowed = toolkit::MixinCast<WinControl>(child);
+    if (windowed == nullptr) continue;
+    if (IsPanel(child)) {
+      for (const char* part : {"edBegin", "edFinal", "ListBox"}) {
+        if (WinControl* p = PanelPart(child, part)) {
+          snapshot.emplace_back(child->Name() + "." + part, p->Color());
+        }
+      }
+      continue;
+    }
+    const std::vector<toolkit::Control*> inner = windowed->ControlList();
+    if (!inner.empty() && dynamic_cast<toolkit::SpinEdit*>(child) == nullptr) {
+      SnapColours(inner, snapshot);
+    } else if (toolkit::HasProperty(child, "Color")) {
+      snapshot.emplace_back(child->Name(), child->Color());
+    }
+  }
+}
+
 // Range mode of a panel: style range, or user choice with the range chosen.
 bool PanelInRangeMode(Component* panel) {
   const std::string style = toolkit::GetEnumPropOf(panel, "Style");
@@ -295,29 +320,7 @@ bool TfrmBaseGene::CheckRequiredFields(const std::string& List) {
 }
 
 void TfrmBaseGene::TakeColourSnapshot(WinControl* Control) {
-  // The controls of a container are listed once: a windowed child's own list answers both
-  // whether it holds controls and which ones to go through.
-  auto take = [this](const std::vector<toolkit::Control*>& controls, auto& self) -> void {
-    for (toolkit::Control* child : controls) {
-      auto* windowed = toolkit::MixinCast<WinControl>(child);
-      if (windowed == nullptr) continue;
-      if (IsPanel(child)) {
-        for (const char* part : {"edBegin", "edFinal", "ListBox"}) {
-          if (WinControl* p = PanelPart(child, part)) {
-            ColourSnapshot.emplace_back(child->Name() + "." + part, p->Color());
-          }
-        }
-        continue;
-      }
-      const std::vector<toolkit::Control*> inner = windowed->ControlList();
-      if (!inner.empty() && dynamic_cast<toolkit::SpinEdit*>(child) == nullptr) {
-        self(inner, self);
-      } else if (toolkit::HasProperty(child, "Color")) {
-        ColourSnapshot.emplace_back(child->Name(), child->Color());
-      }
-    }
-  };
-  take(Control->ControlList(), take);
+  SnapColours(Control->ControlList(), ColourSnapshot);
 }
 
 void TfrmBaseGene::RestoreColours(WinControl* Control) {

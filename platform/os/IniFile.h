@@ -42,12 +42,9 @@ class IniFile {
   // An object over text already in memory.
   static IniFile FromText(std::string_view text);
 
-  // The file as it is now, parsed once and shared while it stays the same. Each call looks at
-  // the file (one stat): another file in its place, another size or other times make it read
-  // afresh, and while the file is young enough for a change within one tick of the file
-  // system's clock to leave its times alone (os/FileStamp.h), its bytes are read and compared as
-  // well. A missing or unreadable file gives an empty object, as the constructor does. Safe to
-  // call from several threads.
+  // The file as it is now, parsed once and shared while it stays the same (os/KeptFiles.h: each
+  // call looks at the file, so a change is seen by the next reader). A missing or unreadable
+  // file gives an empty object, as the constructor does. Safe to call from several threads.
   static std::shared_ptr<const IniFile> Shared(const std::string& fileName);
   // Shared with the file's stamp and a moment no later than the stamp was taken given, so that a
   // test can present a file changed within one clock tick under its old stamp.

@@ -378,9 +378,7 @@ void Control::SetOwnWindowColour(const QColor& color) {
   palette.setColor(QPalette::Window, color);
   self_->setPalette(palette);
   // The controls below that showed this widget's former colour as their own keep theirs.
-  for (QObject* child : self_->children()) {
-    if (child->isWidgetType()) KeepInheritedColours(static_cast<QWidget*>(child));
-  }
+  KeepInheritedColoursBelow(self_);
 }
 
 void Control::KeepInheritedColours(QWidget* widget) {
@@ -392,6 +390,10 @@ void Control::KeepInheritedColours(QWidget* widget) {
       return;
     }
   }
+  KeepInheritedColoursBelow(widget);
+}
+
+void Control::KeepInheritedColoursBelow(QWidget* widget) {
   for (QObject* child : widget->children()) {
     if (child->isWidgetType()) KeepInheritedColours(static_cast<QWidget*>(child));
   }

@@ -289,6 +289,8 @@ class Control : public Component {
   // Controls at or below `widget` that show their colour through an inherited palette and no
   // longer get it there take a palette of their own.
   static void KeepInheritedColours(QWidget* widget);
+  // The same for the widgets inside `widget`.
+  static void KeepInheritedColoursBelow(QWidget* widget);
 
   QWidget* self_;
   WinControl* parent_ = nullptr;
