@@ -305,9 +305,7 @@ void ComboBox::ColorChanged() {
 }
 
 void ComboBox::PaintBase(QWidget* widget) {
-  QPalette p = widget->palette();
-  p.setColor(QPalette::Base, ToQColor(Color()));
-  widget->setPalette(p);
+  ShowBaseColour(widget);
 }
 
 bool ComboBox::FilterEvent(QObject* watched, QEvent* event) {

@@ -5,13 +5,17 @@
 #include <QTest>
 
 #include "toolkit/Bitmap.h"
+#include "toolkit/ComboBox.h"
+#include "toolkit/Edit.h"
 #include "toolkit/Form.h"
 #include "toolkit/GroupBox.h"
 #include "toolkit/ImageList.h"
 #include "toolkit/Label.h"
+#include "toolkit/Memo.h"
 #include "toolkit/Panel.h"
 #include "toolkit/Properties.h"
 #include "toolkit/RadioButton.h"
+#include "toolkit/SpinEdit.h"
 #include "toolkit/Splitter.h"
 
 namespace toolkit {
@@ -212,6 +216,59 @@ TEST(PanelColours, AColourShownThroughTheParentsPaletteStaysWhenTheParentsColour
   outer->SetColor(clBtnFace);
   form.SetColor(clBtnFace);
   EXPECT_EQ(colours(), (QStringList{face, face, face, face}));
+}
+
+// Edits show their field in their colour, enabled or not; an edit in clWindow gets that colour
+// from the palette it inherits until it is disabled, which Qt's styles would show in the
+// window's colour instead.
+TEST(PanelColours, EditsKeepTheirFieldColourWhenDisabled) {
+  Form form(nullptr);
+  form.SetBounds(0, 0, 320, 200);
+  auto* panel = new Panel(&form);
+  panel->SetParent(&form);
+  panel->SetBounds(0, 100, 320, 100);
+  auto* edit = new Edit(&form);
+  edit->SetParent(&form);
+  edit->SetBounds(10, 10, 90, 22);
+  auto* spin = new SpinEdit(&form);
+  spin->SetParent(&form);
+  spin->SetBounds(110, 10, 90, 22);
+  auto* memo = new Memo(&form);
+  memo->SetParent(&form);
+  memo->SetBounds(210, 10, 90, 60);
+  auto* combo = new ComboBox(&form);
+  combo->SetParent(&form);
+  combo->SetBounds(10, 50, 90, 22);
+  auto* moved = new Edit(&form);
+  moved->SetParent(&form);
+  moved->SetBounds(10, 10, 90, 22);
+  const QString window = ToQColor(clWindow).name(), yellow = ToQColor(clYellow).name();
+  ASSERT_NE(window, ToQColor(clBtnFace).name());
+  auto pixel = [&](int x, int y) { return form.grab().toImage().pixelColor(x, y).name(); };
+  // A point inside the field of each (edit, spin edit, memo, combo box) and of the moved edit.
+  auto fields = [&] {
+    return QStringList{pixel(85, 28), pixel(115, 28), pixel(290, 60), pixel(14, 54),
+                       pixel(85, 128)}
+        .join(' ')
+        .toStdString();
+  };
+
+  moved->SetParent(panel);
+  EXPECT_EQ(fields(), (QStringList{window, window, window, window, window}.join(' ').toStdString()));
+  EXPECT_FALSE(edit->testAttribute(Qt::WA_SetPalette)) << "the inherited base shows clWindow";
+
+  for (Control* control : std::initializer_list<Control*>{edit, spin, memo, combo})
+    control->SetEnabled(false);
+  panel->SetEnabled(false);
+  EXPECT_FALSE(moved->isEnabled());
+  EXPECT_EQ(fields(), (QStringList{window, window, window, window, window}.join(' ').toStdString()))
+      << "disabled, directly or through the parent";
+
+  edit->SetColor(clYellow);
+  spin->SetEnabled(true);
+  spin->SetColor(clYellow);
+  spin->SetColor(clWindow);
+  EXPECT_EQ(fields(), (QStringList{yellow, window, window, window, window}.join(' ').toStdString()));
 }
 
 }  // namespace

@@ -350,7 +350,36 @@ bool ShowsWindowColour(const QPalette& palette, const QColor& color) {
   return true;
 }
 
+// Whether `palette` has `color` as the base of an enabled widget (active and inactive).
+bool ShowsBaseColour(const QPalette& palette, const QColor& color) {
+  return palette.color(QPalette::Active, QPalette::Base) == color &&
+         palette.color(QPalette::Inactive, QPalette::Base) == color;
+}
+
 }  // namespace
+
+void Control::ShowBaseColour(QWidget* widget) {
+  const QColor color = ToQColor(color_);
+  // An edit in a Qt style shows a disabled field in the window's colour: the palette that keeps
+  // the control's colour there is made when the control is disabled, not for every edit of a
+  // window. Setting a palette costs an edit the resolution of every colour of its widgets.
+  if (!base_forced_ && color.isValid() && self_->isEnabled() &&
+      !widget->testAttribute(Qt::WA_SetPalette) && ShowsBaseColour(widget->palette(), color)) {
+    base_inherited_ = true;
+    return;
+  }
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::Base, color);
+  widget->setPalette(palette);
+}
+
+void Control::KeepInheritedBase(bool now) {
+  if (!now || !base_inherited_) return;
+  base_inherited_ = false;
+  base_forced_ = true;
+  ColorChanged();
+  base_forced_ = false;
+}
 
 void Control::ColorChanged() {
   const QColor color = ToQColor(color_);
@@ -383,7 +412,10 @@ void Control::SetOwnWindowColour(const QColor& color) {
 
 void Control::KeepInheritedColours(QWidget* widget) {
   if (widget->isWindow()) return;
-  if (Control* control = ControlOfWidget(widget); control && control->colour_inherited_) {
+  Control* control = ControlOfWidget(widget);
+  if (control && control->base_inherited_)
+    control->KeepInheritedBase(!ShowsBaseColour(widget->palette(), ToQColor(control->color_)));
+  if (control && control->colour_inherited_) {
     const QColor color = ToQColor(control->color_);
     if (!ShowsWindowColour(widget->palette(), color)) {
       control->SetOwnWindowColour(color);
@@ -434,6 +466,9 @@ bool Control::FilterEvent(QObject* watched, QEvent* event) {
       return MouseEventArrived(watched, event);
     case QEvent::ContextMenu:
       return ContextMenuRequested(watched, event);
+    case QEvent::EnabledChange:
+      if (watched == self_) KeepInheritedBase(!self_->isEnabled());
+      return MessageArrived(event);
     default:
       return MessageArrived(event);
   }

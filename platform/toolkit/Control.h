@@ -246,6 +246,12 @@ class Control : public Component {
   // For a control whose colour follows its parent's by design (a label with ParentColor): it no
   // longer counts as showing a colour of its own through the palette it inherits.
   void FollowParentColour() { colour_inherited_ = false; }
+  // Shows Color as the base colour (an edit's field, a list's background) of `widget`, the
+  // control's widget or one inside it, in every colour group, so that a disabled edit keeps its
+  // colour. While the control is enabled and the widget inherits that base already (an edit in
+  // clWindow), the widget needs no palette of its own: ColorChanged runs again to give it one
+  // when the control is disabled, or moved where the inherited base is another.
+  void ShowBaseColour(QWidget* widget);
   // Shows the caption or text after SetTextValue (derived classes put it into their widget).
   virtual void TextChanged() {}
   // Every Qt event of the widget (and of inner widgets fed with FeedEventsFrom) passes here
@@ -291,6 +297,9 @@ class Control : public Component {
   static void KeepInheritedColours(QWidget* widget);
   // The same for the widgets inside `widget`.
   static void KeepInheritedColoursBelow(QWidget* widget);
+  // Gives the widgets that showed their base colour through the inherited palette one of their
+  // own (ColorChanged again), when `now` says the inherited one no longer does.
+  void KeepInheritedBase(bool now);
 
   QWidget* self_;
   WinControl* parent_ = nullptr;
@@ -308,6 +317,10 @@ class Control : public Component {
   // The colour is shown through the palette the widget inherits, which has it already (see
   // ColorChanged).
   bool colour_inherited_ = false;
+  // A widget of the control shows its base colour through the palette it inherits (see
+  // ShowBaseColour); while ColorChanged runs for that reason, base_forced_ asks for palettes.
+  bool base_inherited_ = false;
+  bool base_forced_ = false;
   bool click_on_mouse_up_ = true;
   QObject* filter_ = nullptr;
   std::vector<QPointer<QWidget>> inner_widgets_;

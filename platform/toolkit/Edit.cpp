@@ -58,9 +58,7 @@ void Edit::UserEdited(const QString& text) {
 }
 
 void Edit::ColorChanged() {
-  QPalette p = palette();
-  p.setColor(QPalette::Base, ToQColor(Color()));
-  setPalette(p);
+  ShowBaseColour(this);
 }
 
 TOOLKIT_REGISTER_CLASS(Edit, "TEdit");

@@ -350,9 +350,7 @@ void ListBox::FontChanged() {
 }
 
 void ListBox::ColorChanged() {
-  QPalette p = list_->palette();
-  p.setColor(QPalette::Base, ToQColor(Color()));
-  list_->setPalette(p);
+  ShowBaseColour(list_);
 }
 
 void ListBox::resizeEvent(QResizeEvent* event) {

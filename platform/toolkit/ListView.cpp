@@ -1026,9 +1026,7 @@ void ListView::ColorChanged() {
 }
 
 void ListView::PaintViewBase(QAbstractItemView* view) {
-  QPalette p = view->palette();
-  p.setColor(QPalette::Base, ToQColor(Color()));
-  view->setPalette(p);
+  ShowBaseColour(view);
 }
 
 bool ListView::FilterEvent(QObject* watched, QEvent* event) {

@@ -151,9 +151,7 @@ void MaskEdit::FontChanged() {
 }
 
 void MaskEdit::ColorChanged() {
-  QPalette p = palette();
-  p.setColor(QPalette::Base, ToQColor(Color()));
-  setPalette(p);
+  ShowBaseColour(this);
 }
 
 void MaskEdit::UserEdited(const QString& text) {

@@ -164,9 +164,7 @@ void Memo::FontChanged() {
 }
 
 void Memo::ColorChanged() {
-  QPalette p = palette();
-  p.setColor(QPalette::Base, ToQColor(Color()));
-  setPalette(p);
+  ShowBaseColour(this);
 }
 
 TOOLKIT_REGISTER_CLASS(Memo, "TMemo");

@@ -137,9 +137,7 @@ void SpinEdit::DoExit() {
 }
 
 void SpinEdit::ColorChanged() {
-  QPalette p = palette();
-  p.setColor(QPalette::Base, ToQColor(Color()));
-  setPalette(p);
+  ShowBaseColour(this);
 }
 
 TOOLKIT_REGISTER_CLASS(SpinEdit, "TSpinEdit");

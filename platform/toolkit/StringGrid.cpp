@@ -662,9 +662,7 @@ void DrawGrid::ApplySizes() {
 }
 
 void DrawGrid::ColorChanged() {
-  QPalette p = palette();
-  p.setColor(QPalette::Base, ToQColor(Color()));
-  setPalette(p);
+  ShowBaseColour(this);
 }
 
 void DrawGrid::FontChanged() {
