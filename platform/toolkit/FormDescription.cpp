@@ -363,8 +363,45 @@ class Loader {
   }
 
   void Apply(Component* component, const ObjectNode& node) {
-    for (const PropertyNode& prop : node.properties) ApplyProperty(component, prop);
+    auto* control = MixinCast<Control>(component);
+    const std::vector<PropertyNode>& properties = node.properties;
+    for (size_t i = 0; i < properties.size();) {
+      if (control) {
+        if (const size_t next = ApplyBounds(control, properties, i); next != i) {
+          i = next;
+          continue;
+        }
+      }
+      ApplyProperty(component, properties[i++]);
+    }
     for (const ObjectNode& child : node.children) ApplyChild(component, child);
+  }
+
+  // Left, Top, Width and Height of a control written one after another (as a description
+  // lists them) become one change of its bounds: each of them written alone sets the whole
+  // bounds of the widget again. Answers where the run ends, `first` when there are not two.
+  size_t ApplyBounds(Control* control, const std::vector<PropertyNode>& properties,
+                     size_t first) {
+    static constexpr std::string_view kNames[] = {"Left", "Top", "Width", "Height"};
+    int bounds[] = {control->Left(), control->Top(), control->Width(), control->Height()};
+    size_t end = first;
+    for (; end < properties.size(); ++end) {
+      const PropertyNode& prop = properties[end];
+      const auto* name = std::find_if(std::begin(kNames), std::end(kNames),
+                                      [&](std::string_view n) { return SameName(n, prop.path); });
+      if (name == std::end(kNames) || prop.values.size() != 1) break;
+      const Value& value = prop.values.front();
+      if (value.kind != ValueKind::Number) break;
+      int number = 0;
+      const char* last = value.text.data() + value.text.size();
+      const auto [stop, error] = std::from_chars(value.text.data(), last, number);
+      if (error != std::errc() || stop != last) break;  // the usual way tells what is wrong
+      bounds[name - std::begin(kNames)] = number;
+    }
+    if (end - first < 2) return first;
+    const PropertyNode& at = properties[first];
+    Guard(at.line, at.path, [&] { control->SetBounds(bounds[0], bounds[1], bounds[2], bounds[3]); });
+    return end;
   }
 
   void ApplyChild(Component* parent, const ObjectNode& node) {

@@ -158,6 +158,9 @@ TEST(FormDescriptionTest, BrokenDescriptionsNameFileLineAndName) {
       // Numbers are read whole: trailing letters, a second point and 33 bits are no numbers.
       {head + "  Width = 12abc\nend\n", true, 2, "Width"},
       {head + "  Width = 1.5.2\nend\n", true, 2, "Width"},
+      // The same within the bounds of a control given one after another.
+      {head + "  Left = 1\n  Top = 2\n  Width = 12abc\n  Height = 4\nend\n", true, 4, "Width"},
+      {head + "  Left = 1\n  Top = 2\n  Height = 4\n  Width = 1.5.2\nend\n", true, 5, "Width"},
       {head + "\n  Tag = 99999999999\nend\n", true, 3, "Tag"},
       {head + "  Tag = $123456789\nend\n", true, 2, "Tag"},
       {head + "  Tag = $\nend\n", true, 2, "Tag"},
