@@ -75,26 +75,63 @@ TQRForm::TQRForm(Component* Owner) : toolkit::Form(Owner) {
 
 TQRForm::~TQRForm() = default;
 
+namespace {
+
+// What the window's creation does with a component of one class: a window holds many
+// components of few classes, and each question costs a walk through the class's names.
+struct CreationRole {
+  enum Glyphs { None, Own, LookupButton, ListPane };
+  bool textImeName = false;
+  Glyphs glyphs = None;
+};
+
+CreationRole RoleOf(Component* c) {
+  CreationRole role;
+  role.textImeName = toolkit::PropertyKind(c, "ImeName") == toolkit::PropKind::Text;
+  if (IsPictureButton(c))
+    role.glyphs = CreationRole::Own;
+  else if (c->InheritsFrom("TQrBtnDBEdit") || c->InheritsFrom("TQrBtnDBCombo"))
+    role.glyphs = CreationRole::LookupButton;
+  else if (c->InheritsFrom("TSelectPanel"))
+    role.glyphs = CreationRole::ListPane;
+  return role;
+}
+
+}  // namespace
+
 void TQRForm::FormCreate(Component* /*Sender*/) {
   TextsConverted = false;
   LangPacksOnShow = true;
   const bool english = UiCodePage() == "437";
   const std::vector<Component*> components = ComponentList();
+  // The roles of the classes met so far, for this pass (no class is registered meanwhile).
+  std::vector<std::pair<std::pair<const QMetaObject*, const QMetaObject*>, CreationRole>> roles;
   for (Component* c : components) {
-    if (toolkit::PropertyKind(c, "ImeName") == toolkit::PropKind::Text)
-      toolkit::SetStrPropOf(c, "ImeName", "");
+    const std::pair<const QMetaObject*, const QMetaObject*> cls{c->Object()->metaObject(),
+                                                                c->MixinMetaObject()};
+    auto known = std::find_if(roles.begin(), roles.end(),
+                              [&](const auto& entry) { return entry.first == cls; });
+    if (known == roles.end()) known = roles.insert(roles.end(), {cls, RoleOf(c)});
+    const CreationRole role = known->second;
+    if (role.textImeName) toolkit::SetStrPropOf(c, "ImeName", "");
     if (english) {
       if (auto* font = dynamic_cast<toolkit::Font*>(toolkit::GetObjectProperty(c, "Font"))) {
         font->SetCharset(toolkit::GB2312_CHARSET);
         font->SetName("Tahoma");
       }
     }
-    if (IsPictureButton(c)) {
-      AddDisabledGlyph(c);
-    } else if (c->InheritsFrom("TQrBtnDBEdit") || c->InheritsFrom("TQrBtnDBCombo")) {
-      AddDisabledGlyph(c->FindComponent("F2Button"));
-    } else if (c->InheritsFrom("TSelectPanel")) {
-      for (Component* button : ListPaneButtons(c)) AddDisabledGlyph(button);
+    switch (role.glyphs) {
+      case CreationRole::Own:
+        AddDisabledGlyph(c);
+        break;
+      case CreationRole::LookupButton:
+        AddDisabledGlyph(c->FindComponent("F2Button"));
+        break;
+      case CreationRole::ListPane:
+        for (Component* button : ListPaneButtons(c)) AddDisabledGlyph(button);
+        break;
+      case CreationRole::None:
+        break;
     }
   }
 }
@@ -185,7 +222,7 @@ void TQRForm::PrepareDataSets() {
   const toolkit::Method setText = toolkit::FindMethod(this, "ConvertedFieldSetText");
   const std::vector<Component*> components = ComponentList();
   for (Component* c : components) {
-    auto* data = dynamic_cast<toolkit::ClientDataSet*>(c);
+    auto* data = qobject_cast<toolkit::ClientDataSet*>(c->Object());
     if (!data) continue;
     data->DisableControls();
     try {
