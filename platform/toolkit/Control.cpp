@@ -14,30 +14,29 @@
 
 namespace toolkit {
 
-// Passes the Qt events of a control's widget (and its inner widgets) to the control. Inner
-// widgets name it as the control they report to; once the control is gone it answers none.
-class ControlEventFilter : public QObject {
- public:
-  ControlEventFilter(Control* control, QObject* parent) : QObject(parent), control_(control) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    return control_ && control_->FilterEvent(watched, event);
-  }
-  Control* Owner() const { return control_; }
-  void Detach() { control_ = nullptr; }
-
- private:
-  Control* control_;
-};
-
 namespace {
 
-// The inner widgets fed to a control (FeedEventsFrom), each with the filter of the control it
-// reports to. Both are watched: the filter goes with the control's widget, which may go before
-// the inner widget, and an inner widget that has gone leaves a link no new widget at its address
-// may take for its own. A control takes its links back when it unhooks.
+// The control of every widget that is one, while the control lives: the child lists and the
+// lookups of a control from its widget find it here instead of casting across the class
+// hierarchy of each widget they meet. Widgets live on the program's main thread alone.
+std::unordered_map<const QWidget*, Control*>& ControlsByWidget() {
+  static std::unordered_map<const QWidget*, Control*> controls;
+  return controls;
+}
+
+Control* ControlOfWidget(const QObject* object) {
+  if (!object->isWidgetType()) return nullptr;
+  const auto& controls = ControlsByWidget();
+  const auto it = controls.find(static_cast<const QWidget*>(object));
+  return it == controls.end() ? nullptr : it->second;
+}
+
+// The inner widgets fed to a control (FeedEventsFrom), each with the control it reports to. The
+// inner widget is watched: one that has gone leaves a link no new widget at its address may take
+// for its own. A control takes its links back when it unhooks.
 struct InnerLink {
   QPointer<QWidget> inner;
-  QPointer<QObject> filter;
+  Control* control = nullptr;
 };
 
 struct InnerLinks {
@@ -58,22 +57,23 @@ InnerLinks& Inner() {
   return links;
 }
 
-// The control of every widget that is one, while the control lives: the child lists and the
-// lookups of a control from its widget find it here instead of casting across the class
-// hierarchy of each widget they meet. Widgets live on the program's main thread alone.
-std::unordered_map<const QWidget*, Control*>& ControlsByWidget() {
-  static std::unordered_map<const QWidget*, Control*> controls;
-  return controls;
-}
-
-Control* ControlOfWidget(const QObject* object) {
-  if (!object->isWidgetType()) return nullptr;
-  const auto& controls = ControlsByWidget();
-  const auto it = controls.find(static_cast<const QWidget*>(object));
-  return it == controls.end() ? nullptr : it->second;
-}
-
 }  // namespace
+
+// Passes the Qt events of the controls' widgets and of their inner widgets to their controls:
+// one object for all of them, so that a control costs its widget no object of its own. A widget
+// that reaches no control (its control has unhooked) passes its events on untouched.
+class ControlEventFilter : public QObject {
+ public:
+  static ControlEventFilter* Shared() {
+    // Made on the main thread with the first control and kept for the life of the process.
+    static auto* filter = new ControlEventFilter();
+    return filter;
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    Control* control = ControlOf(watched);
+    return control && control->FilterEvent(watched, event);
+  }
+};
 
 // ---------------------------------------------------------------------------------------------
 // Control
@@ -87,8 +87,7 @@ Control::Control(QWidget* self, Component* owner)
     if (Control* window = MixinCast<Control>(owner)) font_->Assign(*window->Font());
   }
   ControlsByWidget()[self_] = this;
-  filter_ = new ControlEventFilter(this, self_);
-  self_->installEventFilter(filter_);
+  self_->installEventFilter(ControlEventFilter::Shared());
   font_->SetChangeHandler([this] {
     if (!assigning_parent_font_) parent_font_ = false;
     FontChanged();
@@ -108,29 +107,27 @@ Control::~Control() {
   // The Qt widget, and the inner widgets it holds, outlive this part of the object for a moment:
   // Qt destroys them after the mixins.
   Unhook();
-  if (auto it = ControlsByWidget().find(self_);
-      it != ControlsByWidget().end() && it->second == this)
-    ControlsByWidget().erase(it);
 }
 
 void Control::Unhook() {
   // Nothing here may send an event: the widget would dispatch it to the overrides of a derived
   // class that is already gone.
-  auto* filter = static_cast<ControlEventFilter*>(filter_);
+  QObject* filter = ControlEventFilter::Shared();
   auto& links = Inner().byWidget;
   for (const QPointer<QWidget>& inner : inner_widgets_) {
     if (!inner) continue;
-    if (auto it = links.find(inner.data()); it != links.end() && it->second.filter == filter)
+    if (auto it = links.find(inner.data()); it != links.end() && it->second.control == this)
       links.erase(it);
     inner->removeEventFilter(filter);
     // Handlers a derived control tied to an inner widget's signals would run on what is left.
     QObject::disconnect(inner, nullptr, self_, nullptr);
   }
   inner_widgets_.clear();
+  // The widget reaches no control from now on: its events pass on untouched.
   self_->removeEventFilter(filter);
-  // The filter itself goes with the widget's children; inner widgets asking it for their control
-  // hear null from now on.
-  filter->Detach();
+  if (auto it = ControlsByWidget().find(self_);
+      it != ControlsByWidget().end() && it->second == this)
+    ControlsByWidget().erase(it);
 }
 
 QObject* Control::Object() {
@@ -434,9 +431,9 @@ void Control::KeepInheritedColoursBelow(QWidget* widget) {
 void Control::FeedEventsFrom(QWidget* inner) {
   if (!inner) return;
   InnerLinks& links = Inner();
-  links.byWidget[inner] = InnerLink{inner, filter_};
+  links.byWidget[inner] = InnerLink{inner, this};
   links.Purge();
-  inner->installEventFilter(filter_);
+  inner->installEventFilter(ControlEventFilter::Shared());
   const bool known = std::any_of(inner_widgets_.begin(), inner_widgets_.end(),
                                  [inner](const QPointer<QWidget>& w) { return w == inner; });
   if (!known) {
@@ -485,8 +482,7 @@ Control* ControlOf(QObject* object) {
     links.erase(it);
     return nullptr;
   }
-  QObject* filter = it->second.filter.data();
-  return filter ? static_cast<ControlEventFilter*>(filter)->Owner() : nullptr;
+  return it->second.control;
 }
 
 // ---------------------------------------------------------------------------------------------

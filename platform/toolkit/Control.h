@@ -322,7 +322,6 @@ class Control : public Component {
   bool base_inherited_ = false;
   bool base_forced_ = false;
   bool click_on_mouse_up_ = true;
-  QObject* filter_ = nullptr;
   std::vector<QPointer<QWidget>> inner_widgets_;
   QPointer<QWidget> popup_menu_;
   mutable int handle_ = 0;
