@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "support/GbkText.h"
 #include "support/LibStrs.h"
@@ -99,10 +100,33 @@ TEST(LoadServiceXml, EntityStddReadsAsTextAndDeclaredEncodingsAreHonoured) {
   EXPECT_TRUE(LoadServiceXml("Internal Server Error").DocumentElement().IsNull());
 }
 
+// Each test program has a temporary folder of its own: result files are named by the
+// millisecond, and a test program running beside this one may take a name this one has just
+// given back.
 class Invoke : public testing::Test {
  protected:
+  Invoke() {
+    std::string pattern = (fs::temp_directory_path() / "notify-invoke-XXXXXX").string();
+    if (const char* made = ::mkdtemp(pattern.data())) folder_ = made;
+    if (const char* old = std::getenv("TMPDIR")) previous_ = old;
+    if (!folder_.empty()) ::setenv("TMPDIR", folder_.c_str(), 1);
+  }
+  ~Invoke() override {
+    if (previous_) {
+      ::setenv("TMPDIR", previous_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    std::error_code error;
+    if (!folder_.empty()) fs::remove_all(folder_, error);
+  }
+
   ScriptedBridge bridge;
   toolkit::ScriptedDialogRunner dialogs;
+
+ private:
+  std::string folder_;
+  std::optional<std::string> previous_;
 };
 
 TEST_F(Invoke, AnswerLinesEndInCrLfAndTheFileGoes) {
