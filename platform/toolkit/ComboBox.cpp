@@ -50,7 +50,7 @@ void ComboBox::MakeComboWidget() {
   combo_ = combo;
   combo_->setInsertPolicy(QComboBox::NoInsert);
   combo_->setMaxVisibleItems(drop_down_count_);
-  PaintBase(combo_);
+  ShowBaseColour(combo_);
   FeedEventsFrom(combo_);
   QObject::connect(combo_, &QComboBox::activated, this, [this](int index) { UserChose(index); });
 }
@@ -59,8 +59,8 @@ void ComboBox::MakeSimpleWidgets() {
   if (edit_) return;
   edit_ = new QLineEdit(this);
   list_ = new QListWidget(this);
-  PaintBase(edit_);
-  PaintBase(list_);
+  ShowBaseColour(edit_);
+  ShowBaseColour(list_);
   FeedEventsFrom(edit_);
   FeedEventsFrom(list_);
   FeedEventsFrom(list_->viewport());
@@ -300,12 +300,8 @@ void ComboBox::FontChanged() {
 void ComboBox::ColorChanged() {
   for (QWidget* w : {static_cast<QWidget*>(combo_), static_cast<QWidget*>(edit_),
                      static_cast<QWidget*>(list_)}) {
-    if (w) PaintBase(w);
+    if (w) ShowBaseColour(w);
   }
-}
-
-void ComboBox::PaintBase(QWidget* widget) {
-  ShowBaseColour(widget);
 }
 
 bool ComboBox::FilterEvent(QObject* watched, QEvent* event) {

@@ -113,7 +113,6 @@ class ComboBox : public QWidget, public WinControl {
   void Rebuild();
   void MakeComboWidget();
   void MakeSimpleWidgets();
-  void PaintBase(QWidget* widget);
   void ShowItems();
   void ShowSelection();
   void ItemsChanged();

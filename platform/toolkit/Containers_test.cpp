@@ -169,18 +169,23 @@ TEST(BitmapTest, DataAndProperties) {
   EXPECT_TRUE(copy.Empty());
 }
 
+// A control of class T owned by `form`, put on `parent` at the given bounds.
+template <class T>
+T* Place(Form& form, WinControl* parent, int left, int top, int width, int height) {
+  auto* control = new T(&form);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
 // A panel whose colour is the one it inherits shows it through the inherited palette (the widgets
 // in it then share that palette); when the parent's colour changes, or the panel moves to a
 // parent of another colour, it keeps its own, while a label with ParentColor follows.
 TEST(PanelColours, AColourShownThroughTheParentsPaletteStaysWhenTheParentsColourChanges) {
   Form form(nullptr);
   form.SetBounds(0, 0, 200, 150);
-  auto* outer = new Panel(&form);
-  outer->SetParent(&form);
-  outer->SetBounds(10, 10, 180, 130);
-  auto* inner = new Panel(&form);
-  inner->SetParent(outer);
-  inner->SetBounds(10, 10, 60, 60);
+  auto* outer = Place<Panel>(form, &form, 10, 10, 180, 130);
+  auto* inner = Place<Panel>(form, outer, 10, 10, 60, 60);
   auto* label = new Label(&form);
   label->SetParent(outer);
   label->SetAutoSize(false);
@@ -224,24 +229,12 @@ TEST(PanelColours, AColourShownThroughTheParentsPaletteStaysWhenTheParentsColour
 TEST(PanelColours, EditsKeepTheirFieldColourWhenDisabled) {
   Form form(nullptr);
   form.SetBounds(0, 0, 320, 200);
-  auto* panel = new Panel(&form);
-  panel->SetParent(&form);
-  panel->SetBounds(0, 100, 320, 100);
-  auto* edit = new Edit(&form);
-  edit->SetParent(&form);
-  edit->SetBounds(10, 10, 90, 22);
-  auto* spin = new SpinEdit(&form);
-  spin->SetParent(&form);
-  spin->SetBounds(110, 10, 90, 22);
-  auto* memo = new Memo(&form);
-  memo->SetParent(&form);
-  memo->SetBounds(210, 10, 90, 60);
-  auto* combo = new ComboBox(&form);
-  combo->SetParent(&form);
-  combo->SetBounds(10, 50, 90, 22);
-  auto* moved = new Edit(&form);
-  moved->SetParent(&form);
-  moved->SetBounds(10, 10, 90, 22);
+  auto* panel = Place<Panel>(form, &form, 0, 100, 320, 100);
+  auto* edit = Place<Edit>(form, &form, 10, 10, 90, 22);
+  auto* spin = Place<SpinEdit>(form, &form, 110, 10, 90, 22);
+  auto* memo = Place<Memo>(form, &form, 210, 10, 90, 60);
+  auto* combo = Place<ComboBox>(form, &form, 10, 50, 90, 22);
+  auto* moved = Place<Edit>(form, &form, 10, 10, 90, 22);
   const QString window = ToQColor(clWindow).name(), yellow = ToQColor(clYellow).name();
   ASSERT_NE(window, ToQColor(clBtnFace).name());
   auto pixel = [&](int x, int y) { return form.grab().toImage().pixelColor(x, y).name(); };

@@ -581,7 +581,7 @@ void ListView::MakeTree() {
   tree_->setHeaderHidden(!show_column_headers_);
   tree_->header()->setSectionsClickable(column_click_);
   if (grid_lines_) SetGridLines(true);
-  PaintViewBase(tree_);
+  ShowBaseColour(tree_);
   ApplyHideSelection();
   tree_->setGeometry(rect());
 }
@@ -1020,13 +1020,9 @@ void ListView::FontChanged() {
 }
 
 void ListView::ColorChanged() {
-  PaintViewBase(list_);
-  if (tree_) PaintViewBase(tree_);
+  ShowBaseColour(list_);
+  if (tree_) ShowBaseColour(tree_);
   ApplyHideSelection();
-}
-
-void ListView::PaintViewBase(QAbstractItemView* view) {
-  ShowBaseColour(view);
 }
 
 bool ListView::FilterEvent(QObject* watched, QEvent* event) {

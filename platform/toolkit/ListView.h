@@ -390,7 +390,6 @@ class ListView : public QWidget, public WinControl {
   void ApplyColumns();
   void ApplyViewStyle();
   void MakeTree();
-  void PaintViewBase(QAbstractItemView* view);
   void ApplyHideSelection();
   void EditedByUser(int row, const QString& text);
   void KeepSorted();
