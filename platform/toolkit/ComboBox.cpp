@@ -98,10 +98,10 @@ void ComboBox::Rebuild() {
   const bool simple = style_ == csSimple;
   MakeComboWidget();
   if (simple) MakeSimpleWidgets();
-  combo_->setVisible(!simple);
+  ShowWidget(combo_, !simple);
   if (edit_) {
-    edit_->setVisible(simple);
-    list_->setVisible(simple);
+    ShowWidget(edit_, simple);
+    ShowWidget(list_, simple);
   }
   combo_->setEditable(style_ == csDropDown);
   if (QLineEdit* line = combo_->lineEdit()) {

@@ -153,7 +153,7 @@ void Control::SetParent(WinControl* parent) {
   if (parent) {
     if (WinControl* win = AsWinControl()) parent->tab_list_.push_back(win);
     if (parent_font_) ParentFontChanged();
-    self_->setVisible(visible_);
+    ShowVisibility();
     if (align_ != alNone) parent->has_aligned_children_ = true;
     parent->AlignControls();
   }
@@ -193,7 +193,7 @@ void Control::SetEnabled(bool enabled) {
 
 void Control::SetVisible(bool visible) {
   visible_ = visible;
-  if (parent_) self_->setVisible(visible);
+  if (parent_) ShowVisibility();
   if (align_ != alNone) RequestAlign();
 }
 
@@ -208,6 +208,18 @@ void Control::SetHint(std::string hint) {
 
 void Control::SetFont(toolkit::Font* font) {
   if (font) font_->Assign(*font);
+}
+
+void Control::ShowVisibility() {
+  ShowWidget(self_, visible_);
+}
+
+void Control::ShowWidget(QWidget* widget, bool visible) {
+  // A child widget Qt has not hidden is shown, or shows with its parent. Showing it again would
+  // only polish it and send its show events now, for each widget on its own as a window is read,
+  // instead of once for all of them as the window shows.
+  if (visible && !widget->isWindow() && !widget->isHidden()) return;
+  widget->setVisible(visible);
 }
 
 void Control::SetParentFont(bool parentFont) {

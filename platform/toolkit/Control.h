@@ -246,6 +246,9 @@ class Control : public Component {
   // For a control whose colour follows its parent's by design (a label with ParentColor): it no
   // longer counts as showing a colour of its own through the palette it inherits.
   void FollowParentColour() { colour_inherited_ = false; }
+  // Shows or hides a widget of the control, leaving alone a child widget that shows already or
+  // will with its parent.
+  static void ShowWidget(QWidget* widget, bool visible);
   // Shows Color as the base colour (an edit's field, a list's background) of `widget`, the
   // control's widget or one inside it, in every colour group, so that a disabled edit keeps its
   // colour. While the control is enabled and the widget inherits that base already (an edit in
@@ -300,6 +303,8 @@ class Control : public Component {
   // Gives the widgets that showed their base colour through the inherited palette one of their
   // own (ColorChanged again), when `now` says the inherited one no longer does.
   void KeepInheritedBase(bool now);
+  // Tells Qt the control's visibility once it has a parent.
+  void ShowVisibility();
 
   QWidget* self_;
   WinControl* parent_ = nullptr;

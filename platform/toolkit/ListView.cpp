@@ -602,8 +602,8 @@ void ListView::SetViewStyle(TViewStyle style) {
 void ListView::ApplyViewStyle() {
   const bool report = view_style_ == vsReport;
   if (report) MakeTree();
-  if (tree_) tree_->setVisible(report);
-  list_->setVisible(!report);
+  if (tree_) ShowWidget(tree_, report);
+  ShowWidget(list_, !report);
   switch (view_style_) {
     case vsIcon:
       list_->setViewMode(QListView::IconMode);
