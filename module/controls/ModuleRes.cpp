@@ -49,8 +49,12 @@ bool SameName(std::string_view a, std::string_view b) {
 }  // namespace
 
 toolkit::Picture ModulePicture(std::string_view name) {
-  if (SameName(name, "CHECKED")) return DrawBox(Kind::Checked);
-  if (SameName(name, "UNCHECKED")) return DrawBox(Kind::Unchecked);
-  if (SameName(name, "GRAYED")) return DrawBox(Kind::Grayed);
+  // Drawn once each: every bit check box of every window starts with all three.
+  static const Picture checked = DrawBox(Kind::Checked);
+  static const Picture unchecked = DrawBox(Kind::Unchecked);
+  static const Picture grayed = DrawBox(Kind::Grayed);
+  if (SameName(name, "CHECKED")) return checked;
+  if (SameName(name, "UNCHECKED")) return unchecked;
+  if (SameName(name, "GRAYED")) return grayed;
   return {};
 }

@@ -53,4 +53,20 @@ bool SameText(std::string_view a, std::string_view b);
 // compare as unsigned values after folding, so the order is the same under every locale.
 int CompareText(std::string_view a, std::string_view b);
 
+// Hash and equality of names without regard to the case of ASCII letters, for tables looked up
+// by a caller's text as it stands (no folded copy made for each question). Both are transparent:
+// a table keyed by std::string is searched with a string_view.
+struct FoldedHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const noexcept {
+    size_t hash = 1469598103934665603ull;
+    for (char c : name) hash = (hash ^ static_cast<unsigned char>(AsciiLower(c))) * 1099511628211ull;
+    return hash;
+  }
+};
+struct FoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const noexcept { return SameText(a, b); }
+};
+
 }  // namespace os

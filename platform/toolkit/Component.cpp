@@ -22,8 +22,8 @@ struct ClassEntry {
 };
 
 struct ClassTables {
-  // By the class name in ASCII lower case (names are compared without regard to case).
-  std::unordered_map<std::string, ClassEntry> byName;
+  // By the class name (names are compared without regard to case).
+  std::unordered_map<std::string, ClassEntry, os::FoldedHash, os::FoldedEqual> byName;
   std::map<const QMetaObject*, std::string> byMeta;
   // Counts the registrations: a registration may name a class anew, so what was taken from the
   // tables before is read again.
@@ -168,7 +168,7 @@ Component* Component::Components(int index) const {
 
 Component* Component::FindComponent(std::string_view name) const {
   if (name.empty()) return nullptr;
-  const auto it = by_name_.find(os::AsciiLowerCase(name));
+  const auto it = by_name_.find(name);
   return it == by_name_.end() ? nullptr : it->second;
 }
 
@@ -176,12 +176,12 @@ void Component::KeepName(Component* component) {
   // The first owned component of a name is the one found (the order of creation), as a search
   // of the list would find it.
   if (!component->name_.empty())
-    by_name_.try_emplace(os::AsciiLowerCase(component->name_), component);
+    by_name_.try_emplace(component->name_, component);
 }
 
 void Component::ForgetName(Component* component) {
   if (component->name_.empty()) return;
-  const auto it = by_name_.find(os::AsciiLowerCase(component->name_));
+  const auto it = by_name_.find(component->name_);
   if (it == by_name_.end() || it->second != component) return;
   by_name_.erase(it);
   // Another component of the same name (one moved here from another owner) is found now.
@@ -249,8 +249,11 @@ Persistent* PersistentOf(QObject* object) {
 void RegisterComponentClass(std::string className, const QMetaObject* meta, ComponentFactory make) {
   auto& tables = Classes();
   tables.byMeta[meta] = className;
-  std::string key = os::AsciiLowerCase(className);
-  tables.byName[key] = ClassEntry{std::move(className), meta, std::move(make)};
+  // A class registered anew under another spelling keeps the entry, with the new name.
+  const auto it = tables.byName.find(className);
+  if (it != tables.byName.end()) tables.byName.erase(it);
+  std::string key = className;
+  tables.byName.try_emplace(std::move(key), ClassEntry{std::move(className), meta, std::move(make)});
   tables.generation.fetch_add(1, std::memory_order_release);
 }
 
@@ -261,13 +264,13 @@ void RegisterClassName(std::string className, const QMetaObject* meta) {
 }
 
 bool IsComponentClass(std::string_view className) {
-  return Classes().byName.count(os::AsciiLowerCase(className)) != 0;
+  return Classes().byName.find(className) != Classes().byName.end();
 }
 
 namespace {
 const ComponentFactory& FactoryOf(std::string_view className) {
   auto& byName = Classes().byName;
-  auto it = byName.find(os::AsciiLowerCase(className));
+  auto it = byName.find(className);
   if (it == byName.end() || !it->second.make) {
     throw Error("Class " + std::string(className) + " not found");
   }

@@ -25,6 +25,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "os/AsciiCase.h"
+
 class QWidget;
 
 namespace toolkit {
@@ -129,9 +131,9 @@ class Component : public Persistent {
   int tag_ = 0;
   Component* owner_ = nullptr;
   std::vector<Component*> components_;
-  // The owned components by name in ASCII lower case: a window looks its hundreds of components
-  // up by name while it is read and made.
-  std::unordered_map<std::string, Component*> by_name_;
+  // The owned components by name, without regard to case: a window looks its hundreds of
+  // components up by name while it is read and made.
+  std::unordered_map<std::string, Component*, os::FoldedHash, os::FoldedEqual> by_name_;
   int state_ = 0;
 };
 

@@ -23,12 +23,12 @@ std::map<const QMetaObject*, HandlerTable>& Published() {
   return tables;
 }
 
-// The handlers a class reaches (its own, then its ancestors'), by name in ASCII lower case, made
+// The handlers a class reaches (its own, then its ancestors'), by name without regard to case, made
 // on the first look-up for the class and made again after a handler is published: a form
 // description names a thousand handlers while it is read.
 struct ReachableHandlers {
   unsigned generation = 0;
-  std::unordered_map<std::string, const HandlerCode*> byName;
+  std::unordered_map<std::string, const HandlerCode*, os::FoldedHash, os::FoldedEqual> byName;
 };
 
 unsigned& PublishedGeneration() {
@@ -46,7 +46,7 @@ const ReachableHandlers& HandlersOf(const QMetaObject* meta) {
       auto table = Published().find(m);
       if (table == Published().end()) continue;
       for (const auto& [name, code] : table->second)
-        handlers.byName.try_emplace(os::AsciiLowerCase(name), code);
+        handlers.byName.try_emplace(name, code);
     }
     handlers.generation = PublishedGeneration();
   }
@@ -107,7 +107,7 @@ const HandlerCode* PublishHandler(const QMetaObject* owner, std::string name,
 Method FindMethod(Component* object, std::string_view name) {
   if (!object || name.empty()) return {};
   const ReachableHandlers& handlers = HandlersOf(object->Object()->metaObject());
-  const auto entry = handlers.byName.find(os::AsciiLowerCase(name));
+  const auto entry = handlers.byName.find(name);
   if (entry == handlers.byName.end()) return {};
   return Method{entry->second, object};
 }

@@ -71,6 +71,23 @@ struct Prop {
     const bool ok = gadget ? meta.writeOnGadget(gadget, value) : meta.write(object, value);
     if (!ok) throw Error("Cannot write property " + std::string(name));
   }
+  // Writes a value of the property's own type, given by its address: what Write does once its
+  // QVariant holds that type, without making, converting and copying one (a form description
+  // writes a thousand properties while it is read, each text a string of its own).
+  void WriteData(void* data, std::string_view name) const {
+    if (!meta.isWritable()) throw Error("Cannot write property " + std::string(name));
+    int status = -1;  // as QMetaProperty::write passes them
+    int flags = 0;
+    void* argv[] = {data, nullptr, &status, &flags};
+    if (gadget) {
+      // A mixin's properties are reached through its static meta-call, as Qt reaches a gadget's.
+      meta.enclosingMetaObject()->d.static_metacall(reinterpret_cast<QObject*>(gadget),
+                                                    QMetaObject::WriteProperty,
+                                                    meta.relativePropertyIndex(), argv);
+    } else {
+      QMetaObject::metacall(object, QMetaObject::WriteProperty, meta.propertyIndex(), argv);
+    }
+  }
 };
 
 // The published properties of one class, by name without regard to case: the answer of a scan
@@ -83,24 +100,6 @@ struct ClassProperties {
     bool mixin = false;
     PropKind kind = PropKind::None;
   };
-  // Hash and equality of names that fold ASCII letters only (os/AsciiCase.h), so that a lookup
-  // takes the caller's text as it stands.
-  struct FoldedHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const noexcept {
-      size_t hash = 1469598103934665603ull;
-      for (char c : name)
-        hash = (hash ^ static_cast<unsigned char>(os::AsciiLower(c))) * 1099511628211ull;
-      return hash;
-    }
-  };
-  struct FoldedEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const noexcept {
-      return os::SameText(a, b);
-    }
-  };
-
   ClassProperties(const QMetaObject* object, const QMetaObject* mixinMeta) {
     // The first name found wins: the class's own last declaration, then the mixin's.
     auto add = [&](const QMetaObject* meta, bool mixin) {
@@ -113,7 +112,7 @@ struct ClassProperties {
     if (mixinMeta) add(mixinMeta, true);
   }
 
-  std::unordered_map<std::string, Found, FoldedHash, FoldedEqual> names;
+  std::unordered_map<std::string, Found, os::FoldedHash, os::FoldedEqual> names;
 };
 
 // The tables of the classes, each made on its first use and kept: meta-objects stay where they
@@ -313,12 +312,17 @@ void WriteOrdinal(const Prop& prop, int ordinal, std::string_view name) {
     }
   }
   if (type.id() == QMetaType::Bool) {
-    prop.Write(QVariant(ordinal != 0), name);
+    bool value = ordinal != 0;
+    prop.WriteData(&value, name);
+  } else if (type.id() == QMetaType::Int) {
+    int value = ordinal;
+    prop.WriteData(&value, name);
   } else if (IsRawOrdinal(type) && type.sizeOf() <= static_cast<qsizetype>(sizeof(long long))) {
-    QVariant value(type);
+    // The value's first bytes in the type's size (little-endian), as the type stores it.
+    alignas(long long) unsigned char value[sizeof(long long)] = {};
     const long long raw = ordinal;
-    std::memcpy(value.data(), &raw, static_cast<size_t>(type.sizeOf()));
-    prop.Write(value, name);
+    std::memcpy(value, &raw, static_cast<size_t>(type.sizeOf()));
+    prop.WriteData(value, name);
   } else {
     prop.Write(QVariant(ordinal), name);
   }
@@ -460,7 +464,8 @@ std::string GetStrPropOf(Persistent* object, std::string_view name) {
 void SetStrPropOf(Persistent* object, std::string_view name, std::string_view value) {
   const Prop prop = FindProp(object, name);
   if (!prop.Valid() || prop.kind != PropKind::Text) return;
-  prop.Write(QVariant::fromValue(std::string(value)), name);
+  std::string text(value);
+  prop.WriteData(&text, name);
 }
 
 int GetOrdPropOf(Persistent* object, std::string_view name) {
@@ -632,9 +637,11 @@ void SetPropValue(Persistent* object, std::string_view name, const Variant& valu
     case PropKind::Float:
       prop.Write(QVariant(value.AsDouble()), name);
       return;
-    case PropKind::Text:
-      prop.Write(QVariant::fromValue(value.AsAnsi()), name);
+    case PropKind::Text: {
+      std::string text = value.AsAnsi();
+      prop.WriteData(&text, name);
       return;
+    }
     default:
       throw Error("Invalid property type for " + std::string(name));
   }
