@@ -264,6 +264,50 @@ TEST(PanelColours, EditsKeepTheirFieldColourWhenDisabled) {
   EXPECT_EQ(fields(), (QStringList{yellow, window, window, window, window}.join(' ').toStdString()));
 }
 
+// Controls put on their parents before the window shows appear with it, unless hidden; hidden
+// and shown again, hidden before they have a parent, moved, or put on a window already shown, each
+// shows as its own flag and its parents' say.
+TEST(ChildVisibility, ControlsShowAsTheirOwnFlagAndTheirParentsSay) {
+  Form form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* left = Place<Panel>(form, &form, 0, 0, 150, 200);
+  auto* right = Place<Panel>(form, &form, 150, 0, 150, 200);
+  auto* plain = Place<Edit>(form, left, 10, 10, 100, 22);
+  auto* hidden = Place<Edit>(form, left, 10, 40, 100, 22);
+  hidden->SetVisible(false);
+  auto* again = Place<Edit>(form, left, 10, 70, 100, 22);
+  again->Hide();
+  again->Show();
+  auto* hiddenFirst = new Edit(&form);
+  hiddenFirst->SetVisible(false);
+  hiddenFirst->SetParent(left);
+  auto* moved = Place<Edit>(form, left, 10, 100, 100, 22);
+  moved->SetParent(right);
+  auto* hiddenMoved = Place<Edit>(form, left, 10, 130, 100, 22);
+  hiddenMoved->Hide();
+  hiddenMoved->SetParent(right);
+  auto visible = [](std::initializer_list<Control*> controls) {
+    std::string flags;
+    for (Control* c : controls) flags += c->Widget()->isVisible() ? 'Y' : 'n';
+    return flags;
+  };
+
+  form.Show();
+  EXPECT_EQ(visible({plain, hidden, again, hiddenFirst, moved, hiddenMoved}), "YnYnYn");
+
+  auto* late = Place<Edit>(form, right, 10, 10, 100, 22);
+  plain->SetParent(right);
+  hidden->Show();
+  again->Hide();
+  EXPECT_EQ(visible({late, plain, hidden, again}), "YYYn") << "on a window shown";
+
+  right->Hide();
+  EXPECT_EQ(visible({late, plain, moved, hidden}), "nnnY");
+  EXPECT_TRUE(late->Visible()) << "the flag is the control's own";
+  right->Show();
+  EXPECT_EQ(visible({late, plain, moved, hidden, hiddenMoved}), "YYYYn");
+}
+
 }  // namespace
 }  // namespace toolkit
 
