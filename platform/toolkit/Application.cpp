@@ -25,7 +25,6 @@ Application::Application()
   QObject::connect(menu_font_.get(), &Font::Changed, this, [this] {
     if (qApp) QApplication::setFont(menu_font_->ToQFont(), "QMenu");
   });
-  if (qApp) qApp->installEventFilter(this);
 }
 
 void Application::SetCursor(TCursor cursor) {
@@ -35,7 +34,7 @@ void Application::SetCursor(TCursor cursor) {
   if (qApp && cursor != crDefault) QApplication::setOverrideCursor(QCursor(CursorShape(cursor)));
 }
 
-bool Application::eventFilter(QObject* watched, QEvent* event) {
+bool Application::HintRequested(QObject* watched, QEvent* event) const {
   if (event->type() != QEvent::ToolTip) return false;
   // Hints follow the application's settings: off altogether, or shown for HintHidePause.
   if (!show_hint_) return true;

@@ -5,7 +5,8 @@
 // Cursor (crHourGlass over every window while a long call runs; crDefault gives each control its
 // own again) and the screen fonts
 // (HintFont, IconFont, MenuFont) that the code-page conversion of a window switches to another
-// character set. The hint settings act on every tool tip of the process.
+// character set. The hint settings act on the tool tips of the controls (their Hint) and of the
+// widgets inside them; the widgets of a host that loads the module keep their own.
 #pragma once
 
 #include <QObject>
@@ -48,8 +49,9 @@ class Application : public QObject, public Persistent {
   toolkit::Font* IconFont() const { return icon_font_.get(); }
   toolkit::Font* MenuFont() const { return menu_font_.get(); }
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
+  // A control's widget, or one inside it, asks for its tool tip (`event` is a QHelpEvent of type
+  // ToolTip): shown for HintHidePause, or none with ShowHint off. Answers whether it was handled.
+  bool HintRequested(QObject* watched, QEvent* event) const;
 
  private:
   Application();

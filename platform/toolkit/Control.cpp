@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "os/CodePage.h"
+#include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 
@@ -475,6 +476,8 @@ bool Control::FilterEvent(QObject* watched, QEvent* event) {
       return MouseEventArrived(watched, event);
     case QEvent::ContextMenu:
       return ContextMenuRequested(watched, event);
+    case QEvent::ToolTip:
+      return Application::Instance().HintRequested(watched, event);
     case QEvent::EnabledChange:
       if (watched == self_) KeepInheritedBase(!self_->isEnabled());
       return MessageArrived(event);

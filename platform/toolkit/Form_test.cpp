@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+#include "toolkit/Application.h"
 #include "toolkit/Button.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/Dialogs.h"
@@ -217,6 +220,34 @@ TEST_F(FormTest, OwnsComponentsInCreationOrder) {
   Free(window.data());
   EXPECT_TRUE(watchEdit.isNull());
   EXPECT_TRUE(watchHolder.isNull());
+}
+
+// A control's hint shows as its tool tip while ShowHint is on, and not at all while it is off; the
+// setting is the module's: a widget that is no control's (a host's) keeps Qt's own tool tips.
+TEST_F(FormTest, HintsFollowTheApplicationsSettingOnTheControlsOnly) {
+  window->ed1->SetHint("Type the number here");
+  QWidget host;
+  host.setToolTip(QStringLiteral("The host's own"));
+  host.resize(50, 20);
+  host.show();
+  window->Show();
+  Application& application = Application::Instance();
+  auto askTip = [](QWidget* widget) {
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), widget->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(widget, &help);
+    const std::string shown = QToolTip::isVisible() ? QToolTip::text().toStdString() : "(none)";
+    // A tip hidden fades out first.
+    QToolTip::hideText();
+    for (int i = 0; i < 100 && QToolTip::isVisible(); ++i) QTest::qWait(20);
+    return shown;
+  };
+
+  EXPECT_EQ(askTip(window->ed1), "Type the number here");
+  application.SetShowHint(false);
+  EXPECT_EQ(askTip(window->ed1), "(none)");
+  EXPECT_EQ(askTip(&host), "The host's own");
+  application.SetShowHint(true);
+  EXPECT_EQ(askTip(window->ed1), "Type the number here");
 }
 
 TEST_F(FormTest, ClassNamesAndChain) {
