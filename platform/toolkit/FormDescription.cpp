@@ -377,26 +377,42 @@ class Loader {
     for (const ObjectNode& child : node.children) ApplyChild(component, child);
   }
 
+  // Which of Left (0), Top (1), Width (2) and Height (3) a property path names; -1 for none.
+  static int BoundIndex(std::string_view path) {
+    switch (path.size()) {
+      case 3:
+        return SameName(path, "Top") ? 1 : -1;
+      case 4:
+        return SameName(path, "Left") ? 0 : -1;
+      case 5:
+        return SameName(path, "Width") ? 2 : -1;
+      case 6:
+        return SameName(path, "Height") ? 3 : -1;
+      default:
+        return -1;
+    }
+  }
+
   // Left, Top, Width and Height of a control written one after another (as a description
   // lists them) become one change of its bounds: each of them written alone sets the whole
   // bounds of the widget again. Answers where the run ends, `first` when there are not two.
   size_t ApplyBounds(Control* control, const std::vector<PropertyNode>& properties,
                      size_t first) {
-    static constexpr std::string_view kNames[] = {"Left", "Top", "Width", "Height"};
+    // Most properties are none of the four: told by their length before any comparison.
+    if (BoundIndex(properties[first].path) < 0) return first;
     int bounds[] = {control->Left(), control->Top(), control->Width(), control->Height()};
     size_t end = first;
     for (; end < properties.size(); ++end) {
       const PropertyNode& prop = properties[end];
-      const auto* name = std::find_if(std::begin(kNames), std::end(kNames),
-                                      [&](std::string_view n) { return SameName(n, prop.path); });
-      if (name == std::end(kNames) || prop.values.size() != 1) break;
+      const int index = BoundIndex(prop.path);
+      if (index < 0 || prop.values.size() != 1) break;
       const Value& value = prop.values.front();
       if (value.kind != ValueKind::Number) break;
       int number = 0;
       const char* last = value.text.data() + value.text.size();
       const auto [stop, error] = std::from_chars(value.text.data(), last, number);
       if (error != std::errc() || stop != last) break;  // the usual way tells what is wrong
-      bounds[name - std::begin(kNames)] = number;
+      bounds[index] = number;
     }
     if (end - first < 2) return first;
     const PropertyNode& at = properties[first];
