@@ -71,23 +71,6 @@ struct Prop {
     const bool ok = gadget ? meta.writeOnGadget(gadget, value) : meta.write(object, value);
     if (!ok) throw Error("Cannot write property " + std::string(name));
   }
-  // Writes a value of the property's own type, given by its address: what Write does once its
-  // QVariant holds that type, without making, converting and copying one (a form description
-  // writes a thousand properties while it is read, each text a string of its own).
-  void WriteData(void* data, std::string_view name) const {
-    if (!meta.isWritable()) throw Error("Cannot write property " + std::string(name));
-    int status = -1;  // as QMetaProperty::write passes them
-    int flags = 0;
-    void* argv[] = {data, nullptr, &status, &flags};
-    if (gadget) {
-      // A mixin's properties are reached through its static meta-call, as Qt reaches a gadget's.
-      meta.enclosingMetaObject()->d.static_metacall(reinterpret_cast<QObject*>(gadget),
-                                                    QMetaObject::WriteProperty,
-                                                    meta.relativePropertyIndex(), argv);
-    } else {
-      QMetaObject::metacall(object, QMetaObject::WriteProperty, meta.propertyIndex(), argv);
-    }
-  }
 };
 
 // The published properties of one class, by name without regard to case: the answer of a scan
@@ -312,17 +295,12 @@ void WriteOrdinal(const Prop& prop, int ordinal, std::string_view name) {
     }
   }
   if (type.id() == QMetaType::Bool) {
-    bool value = ordinal != 0;
-    prop.WriteData(&value, name);
-  } else if (type.id() == QMetaType::Int) {
-    int value = ordinal;
-    prop.WriteData(&value, name);
+    prop.Write(QVariant(ordinal != 0), name);
   } else if (IsRawOrdinal(type) && type.sizeOf() <= static_cast<qsizetype>(sizeof(long long))) {
-    // The value's first bytes in the type's size (little-endian), as the type stores it.
-    alignas(long long) unsigned char value[sizeof(long long)] = {};
+    QVariant value(type);
     const long long raw = ordinal;
-    std::memcpy(value, &raw, static_cast<size_t>(type.sizeOf()));
-    prop.WriteData(value, name);
+    std::memcpy(value.data(), &raw, static_cast<size_t>(type.sizeOf()));
+    prop.Write(value, name);
   } else {
     prop.Write(QVariant(ordinal), name);
   }
@@ -464,8 +442,7 @@ std::string GetStrPropOf(Persistent* object, std::string_view name) {
 void SetStrPropOf(Persistent* object, std::string_view name, std::string_view value) {
   const Prop prop = FindProp(object, name);
   if (!prop.Valid() || prop.kind != PropKind::Text) return;
-  std::string text(value);
-  prop.WriteData(&text, name);
+  prop.Write(QVariant::fromValue(std::string(value)), name);
 }
 
 int GetOrdPropOf(Persistent* object, std::string_view name) {
@@ -637,11 +614,9 @@ void SetPropValue(Persistent* object, std::string_view name, const Variant& valu
     case PropKind::Float:
       prop.Write(QVariant(value.AsDouble()), name);
       return;
-    case PropKind::Text: {
-      std::string text = value.AsAnsi();
-      prop.WriteData(&text, name);
+    case PropKind::Text:
+      prop.Write(QVariant::fromValue(value.AsAnsi()), name);
       return;
-    }
     default:
       throw Error("Invalid property type for " + std::string(name));
   }
