@@ -154,7 +154,7 @@ void Control::SetParent(WinControl* parent) {
   if (parent) {
     if (WinControl* win = AsWinControl()) parent->tab_list_.push_back(win);
     if (parent_font_) ParentFontChanged();
-    ShowVisibility();
+    ShowWidget(self_, visible_);
     if (align_ != alNone) parent->has_aligned_children_ = true;
     parent->AlignControls();
   }
@@ -194,7 +194,7 @@ void Control::SetEnabled(bool enabled) {
 
 void Control::SetVisible(bool visible) {
   visible_ = visible;
-  if (parent_) ShowVisibility();
+  if (parent_) ShowWidget(self_, visible_);
   if (align_ != alNone) RequestAlign();
 }
 
@@ -209,10 +209,6 @@ void Control::SetHint(std::string hint) {
 
 void Control::SetFont(toolkit::Font* font) {
   if (font) font_->Assign(*font);
-}
-
-void Control::ShowVisibility() {
-  ShowWidget(self_, visible_);
 }
 
 void Control::ShowWidget(QWidget* widget, bool visible) {

@@ -303,8 +303,6 @@ class Control : public Component {
   // Gives the widgets that showed their base colour through the inherited palette one of their
   // own (ColorChanged again), when `now` says the inherited one no longer does.
   void KeepInheritedBase(bool now);
-  // Tells Qt the control's visibility once it has a parent.
-  void ShowVisibility();
 
   QWidget* self_;
   WinControl* parent_ = nullptr;
