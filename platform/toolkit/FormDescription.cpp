@@ -66,22 +66,27 @@ struct Token {
   int line = 0;
 };
 
-struct Value;
-
-struct PropertyNode {
-  std::string path;
-  int line = 0;
-  std::vector<Value> values;  // one value, or the parts of a list
-};
+struct PropertyNode;
 
 enum class ValueKind { Number, String, Ident, Set, List, Collection };
 
 struct Value {
   ValueKind kind = ValueKind::Ident;
+  int line = 0;
   std::string text;                              // Number, String (8-bit), Ident, Set "[a,b]"
   std::vector<std::string> lines;                // List
   std::vector<std::vector<PropertyNode>> items;  // Collection
+};
+
+// A property and its value, held in the node itself: a window's description is read through
+// once for every window made from it, property after property, and what the loader reads of a
+// property (its name, the hint, its value's kind and text) comes first.
+struct PropertyNode {
+  std::string path;
+  // Where the property was found on the class of the last object it was set on.
+  PropertyHint hint;
   int line = 0;
+  Value value;
 };
 
 struct ObjectNode {
@@ -156,7 +161,7 @@ class Reader {
     prop.line = token_.line;
     prop.path = ExpectIdent("a property name");
     ExpectSymbol('=');
-    prop.values.push_back(ReadValue(prop.path));
+    prop.value = ReadValue(prop.path);
     return prop;
   }
 
@@ -405,8 +410,8 @@ class Loader {
     for (; end < properties.size(); ++end) {
       const PropertyNode& prop = properties[end];
       const int index = BoundIndex(prop.path);
-      if (index < 0 || prop.values.size() != 1) break;
-      const Value& value = prop.values.front();
+      if (index < 0) break;
+      const Value& value = prop.value;
       if (value.kind != ValueKind::Number) break;
       int number = 0;
       const char* last = value.text.data() + value.text.size();
@@ -462,8 +467,8 @@ class Loader {
   void ApplyProperty(Persistent* target, const PropertyNode& prop) {
     std::string name;
     Persistent* object = Holder(target, prop, name);
-    const Value& value = prop.values.front();
-    switch (PropertyKind(object, name)) {
+    const Value& value = prop.value;
+    switch (PropertyKind(object, name, prop.hint)) {
       case PropKind::None:
         Fail(prop.line, prop.path, "unknown property");
       case PropKind::Method: {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <type_traits>
 #include <unordered_map>
@@ -82,13 +83,17 @@ struct ClassProperties {
     QMetaProperty meta;
     bool mixin = false;
     PropKind kind = PropKind::None;
+    // The class and mixin it was found for.
+    const QMetaObject* objectMeta = nullptr;
+    const QMetaObject* mixinMeta = nullptr;
   };
   ClassProperties(const QMetaObject* object, const QMetaObject* mixinMeta) {
     // The first name found wins: the class's own last declaration, then the mixin's.
     auto add = [&](const QMetaObject* meta, bool mixin) {
       for (int i = meta->propertyCount() - 1; i >= 0; --i) {
         const QMetaProperty p = meta->property(i);
-        if (IsPublished(p)) names.try_emplace(p.name(), Found{p, mixin, KindOf(p)});
+        if (IsPublished(p))
+          names.try_emplace(p.name(), Found{p, mixin, KindOf(p), object, mixinMeta});
       }
     };
     add(object, false);
@@ -98,19 +103,30 @@ struct ClassProperties {
   std::unordered_map<std::string, Found, os::FoldedHash, os::FoldedEqual> names;
 };
 
-// The tables of the classes, each made on its first use and kept: meta-objects stay where they
-// are for the life of the process (a plug-in that declares classes is never unloaded). Each
-// thread keeps its own tables, so that no lock is taken on the way, and reaches them and the
-// answers it keeps at hand through one thread-local object.
+// The tables of the classes, each made on its first use and kept for the life of the process:
+// meta-objects stay where they are (a plug-in that declares classes is never unloaded), and a
+// table never changes once made, so every thread reads the same tables and a hint may point
+// into them. A thread reaches the tables it has used, and the answers it keeps at hand, through
+// one thread-local object, so that no lock is taken on the way; the lock guards the making.
+using ClassKey = std::pair<const QMetaObject*, const QMetaObject*>;
+struct ClassKeyHash {
+  size_t operator()(const ClassKey& key) const noexcept {
+    return std::hash<const void*>()(key.first) ^ (std::hash<const void*>()(key.second) << 1);
+  }
+};
+
+const ClassProperties& SharedPropertiesOf(const ClassKey& key) {
+  static std::mutex mutex;
+  static auto* tables =
+      new std::unordered_map<ClassKey, std::unique_ptr<const ClassProperties>, ClassKeyHash>();
+  std::lock_guard<std::mutex> lock(mutex);
+  std::unique_ptr<const ClassProperties>& made = (*tables)[key];
+  if (!made) made = std::make_unique<const ClassProperties>(key.first, key.second);
+  return *made;
+}
+
 struct PropertyCache {
-  struct KeyHash {
-    size_t operator()(const std::pair<const QMetaObject*, const QMetaObject*>& key) const noexcept {
-      return std::hash<const void*>()(key.first) ^ (std::hash<const void*>()(key.second) << 1);
-    }
-  };
-  std::unordered_map<std::pair<const QMetaObject*, const QMetaObject*>,
-                     std::unique_ptr<ClassProperties>, KeyHash>
-      tables;
+  std::unordered_map<ClassKey, const ClassProperties*, ClassKeyHash> tables;
   // The table asked for last: the properties of a window's controls come class after class.
   const QMetaObject* tableMeta = nullptr;
   const QMetaObject* tableMixin = nullptr;
@@ -126,11 +142,11 @@ struct PropertyCache {
 
   const ClassProperties& PropertiesOf(const QMetaObject* object, const QMetaObject* mixinMeta) {
     if (table && tableMeta == object && tableMixin == mixinMeta) return *table;
-    std::unique_ptr<ClassProperties>& made = tables[{object, mixinMeta}];
-    if (!made) made = std::make_unique<ClassProperties>(object, mixinMeta);
+    const ClassProperties*& known = tables[{object, mixinMeta}];
+    if (!known) known = &SharedPropertiesOf({object, mixinMeta});
     tableMeta = object;
     tableMixin = mixinMeta;
-    table = made.get();
+    table = known;
     return *table;
   }
 };
@@ -140,19 +156,31 @@ PropertyCache& Cache() {
   return cache;
 }
 
-Prop FindPropUncached(PropertyCache& cache, Persistent* object, QObject* qobject,
-                      const QMetaObject* meta, const QMetaObject* mixin, std::string_view name) {
-  const ClassProperties& table = cache.PropertiesOf(meta, mixin);
-  const auto found = table.names.find(name);
-  if (found == table.names.end()) return {};
-  const QMetaProperty& p = found->second.meta;
-  const PropKind kind = found->second.kind;
-  if (!found->second.mixin) return {p, qobject, nullptr, kind};
+Prop PropOf(const ClassProperties::Found* found, Persistent* object, QObject* qobject) {
+  if (!found) return {};
+  const QMetaProperty& p = found->meta;
+  if (!found->mixin) return {p, qobject, nullptr, found->kind};
   void* gadget = GadgetOf(object, p.enclosingMetaObject());
-  return gadget ? Prop{p, nullptr, gadget, kind} : Prop{};
+  return gadget ? Prop{p, nullptr, gadget, found->kind} : Prop{};
 }
 
-Prop FindProp(Persistent* object, std::string_view name) {
+const ClassProperties::Found* FindEntry(PropertyCache& cache, const QMetaObject* meta,
+                                        const QMetaObject* mixin, std::string_view name) {
+  const ClassProperties& table = cache.PropertiesOf(meta, mixin);
+  const auto found = table.names.find(name);
+  return found == table.names.end() ? nullptr : &found->second;
+}
+
+}  // namespace
+
+struct PropertyHintAccess {
+  static std::atomic<const void*>& Of(const PropertyHint& hint) { return hint.found_; }
+};
+
+namespace {
+
+// The property `name` of the object; `hint`, when given, is the caller's for this name.
+Prop FindProp(Persistent* object, std::string_view name, const PropertyHint* hint = nullptr) {
   name = os::TrimBlanks(name);
   if (!object || name.empty()) return {};
   QObject* qobject = object->Object();
@@ -163,7 +191,18 @@ Prop FindProp(Persistent* object, std::string_view name) {
       cache.mixin == mixin && cache.name == name) {
     return cache.prop;
   }
-  Prop prop = FindPropUncached(cache, object, qobject, meta, mixin, name);
+  const ClassProperties::Found* found = nullptr;
+  if (hint) {
+    std::atomic<const void*>& slot = PropertyHintAccess::Of(*hint);
+    found = static_cast<const ClassProperties::Found*>(slot.load(std::memory_order_acquire));
+    if (!found || found->objectMeta != meta || found->mixinMeta != mixin) {
+      found = FindEntry(cache, meta, mixin, name);
+      if (found) slot.store(found, std::memory_order_release);
+    }
+  } else {
+    found = FindEntry(cache, meta, mixin, name);
+  }
+  const Prop prop = PropOf(found, object, qobject);
   cache.object = object;
   cache.qobject = qobject;
   cache.meta = meta;
@@ -412,6 +451,10 @@ Method MethodOf(const Prop& prop) {
 PropKind PropertyKind(Persistent* object, std::string_view name) {
   const Prop prop = FindProp(object, name);
   return prop.kind;
+}
+
+PropKind PropertyKind(Persistent* object, std::string_view name, const PropertyHint& hint) {
+  return FindProp(object, name, &hint).kind;
 }
 
 bool HasProperty(Persistent* object, std::string_view name) {

@@ -19,6 +19,7 @@
 // Only SetPropertyPath lets errors through.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,6 +34,28 @@ enum class PropKind { None, Integer, Enumeration, Set, Float, Text, Object, Meth
 
 // The kind of the published property; PropKind::None when the object or property is missing.
 PropKind PropertyKind(Persistent* object, std::string_view name);
+
+// Where a caller that names the same property on many objects (a form description, read for
+// every window made from it) keeps where the name was found: the next object of the same class
+// is answered without looking the name up. Used only while the object is of the class it was
+// found for; may be shared between threads. Copying copies what it knows.
+class PropertyHint {
+ public:
+  PropertyHint() = default;
+  PropertyHint(const PropertyHint& other) : found_(other.found_.load(std::memory_order_acquire)) {}
+  PropertyHint& operator=(const PropertyHint& other) {
+    found_.store(other.found_.load(std::memory_order_acquire), std::memory_order_release);
+    return *this;
+  }
+
+ private:
+  friend struct PropertyHintAccess;
+  mutable std::atomic<const void*> found_{nullptr};
+};
+
+// PropertyKind for a name the caller asks about again and again: `hint` is the caller's own
+// for this name. A reader or writer asked next about the same object and name answers at once.
+PropKind PropertyKind(Persistent* object, std::string_view name, const PropertyHint& hint);
 bool HasProperty(Persistent* object, std::string_view name);
 // Published property names of the object, its own class's last.
 std::vector<std::string> PropertyNames(Persistent* object);

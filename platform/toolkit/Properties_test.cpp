@@ -248,6 +248,31 @@ TEST_F(PropertiesTest, TheClassOwnLastDeclarationOfANameWins) {
   }
 }
 
+// A hint kept for one name answers for the class it was found on only: the same name asked of
+// objects of other classes in turns (a base window's description read for a derived window) gets
+// each class's own property, and a hint copied from another knows what that one knew.
+TEST_F(PropertiesTest, AHintAnswersForTheClassItWasFoundOn) {
+  auto* hinted = new THintedLabel(form);
+  auto* numbered = new TNumberedLabel(form);
+  const PropertyHint hint;
+  const struct {
+    Persistent* object;
+    PropKind kind;
+  } cases[] = {{label, PropKind::Text},    {numbered, PropKind::Integer}, {hinted, PropKind::Text},
+               {numbered, PropKind::Integer}, {edit, PropKind::None},     {label, PropKind::Text}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(PropertyKind(c.object, "Caption", hint), c.kind) << c.object->ClassName();
+    // The writer asked next answers for the same object and name.
+    if (c.kind == PropKind::Integer) {
+      SetOrdPropOf(c.object, "Caption", 5);
+      EXPECT_EQ(numbered->number, 5);
+    }
+  }
+  const PropertyHint copy = hint;
+  EXPECT_EQ(PropertyKind(numbered, "caption", copy), PropKind::Integer);
+  EXPECT_EQ(PropertyKind(label, "caption", copy), PropKind::Text);
+}
+
 // A component with a string list and a collection, as a list view has its columns.
 class TColumnItem : public CollectionItem {
   Q_OBJECT
