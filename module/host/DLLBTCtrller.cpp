@@ -60,11 +60,17 @@ toolkit::Component* SenderOf(void* Sender) { return static_cast<toolkit::Compone
 }  // namespace
 
 std::string ModuleFileName() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&ModuleFileName), &info) == 0 || info.dli_fname == nullptr) {
-    return std::string();
-  }
-  return info.dli_fname;
+  // Asked once: the library stays where it was loaded from while it is loaded, and the question
+  // walks the list of every library of the process.
+  static const std::string name = [] {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ModuleFileName), &info) == 0 ||
+        info.dli_fname == nullptr) {
+      return std::string();
+    }
+    return std::string(info.dli_fname);
+  }();
+  return name;
 }
 
 TDLLBTCtrller::TDLLBTCtrller() : events_(new TDLLBTCtrllerEvents(this)) { (void)registered; }
