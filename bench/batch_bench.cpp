@@ -573,10 +573,17 @@ BENCHMARK(BM_ModuleWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::
 BENCHMARK(BM_BareWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LatinBareWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MirrorWindowCold)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ModuleWindowWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareWindowWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LatinBareWindowWarm)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MirrorWindowWarm)->Unit(benchmark::kMillisecond);
+// With --benchmark_repetitions, the warm figures also give the fastest repetition: a shared
+// machine's other work only ever makes a run slower, so the fastest one is the least disturbed.
+double Fastest(const std::vector<double>& times) {
+  return times.empty() ? 0 : *std::min_element(times.begin(), times.end());
+}
+BENCHMARK(BM_ModuleWindowWarm)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_BareWindowWarm)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_LatinBareWindowWarm)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Fastest);
+BENCHMARK(BM_MirrorWindowWarm)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
 
 // The child's windows: the first of the process, and the ones after it (kept apart so that
 // callgrind can count either alone).
