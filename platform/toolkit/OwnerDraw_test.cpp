@@ -260,7 +260,9 @@ TEST_F(OwnerDrawTest, OnDrawCellDrawsEveryShownCellInsideIt) {
     EXPECT_EQ((cell.state & gdFixed) != 0, fixed) << cell.col << "," << cell.row;
     const bool current = cell.col == 1 && cell.row == 1;
     EXPECT_EQ((cell.state & gdFocused) != 0, current) << cell.col << "," << cell.row;
-    if (current) EXPECT_TRUE(cell.state & gdSelected);
+    if (current) {
+      EXPECT_TRUE(cell.state & gdSelected);
+    }
   }
   // Every cell but the corner where the header row and column meet.
   EXPECT_EQ(seen, (std::set<std::pair<int, int>>{

@@ -42,8 +42,9 @@ PropKind PropertyKind(Persistent* object, std::string_view name);
 class PropertyHint {
  public:
   PropertyHint() = default;
-  PropertyHint(const PropertyHint& other) : found_(other.found_.load(std::memory_order_acquire)) {}
-  PropertyHint& operator=(const PropertyHint& other) {
+  PropertyHint(const PropertyHint& other) noexcept
+      : found_(other.found_.load(std::memory_order_acquire)) {}
+  PropertyHint& operator=(const PropertyHint& other) noexcept {
     found_.store(other.found_.load(std::memory_order_acquire), std::memory_order_release);
     return *this;
   }
