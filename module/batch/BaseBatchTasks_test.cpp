@@ -171,7 +171,7 @@ class NotifyTaskWriterTest : public ::testing::Test {
     c.Execute("DELETE FROM TMCMD WHERE MD001 = 'QZL'");
     int line = 0;
     for (const std::string& text : texts) {
-      char number[8];
+      char number[16];
       std::snprintf(number, sizeof number, "%04d", ++line);
       c.Execute(
           "INSERT INTO TMCMD (MD001, MD002, MD003, MD004, MD006, MD007) "

@@ -182,7 +182,7 @@ std::string ServiceResultFileName(long long now) {
   const std::time_t seconds = static_cast<std::time_t>(now / 1000);
   std::tm local{};
   localtime_r(&seconds, &local);
-  char stamp[32];
+  char stamp[96];  // room for any int the fields may hold, so the stamp is never cut
   std::snprintf(stamp, sizeof stamp, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900,
                 local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
                 static_cast<int>(now % 1000));

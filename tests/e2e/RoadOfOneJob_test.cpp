@@ -173,12 +173,12 @@ TEST_P(QueuedRunModeTest, TheDaemonRunsTheJob) {
 
 INSTANTIATE_TEST_SUITE_P(
     RunModes, QueuedRunModeTest,
-    testing::Values(QueuedCase{"Queue", [] { return std::vector<std::string>{}; }, "Q"},
+    testing::Values(QueuedCase{"Queue", [] { return std::vector<std::string>{}; }, "Q", 0},
                     QueuedCase{"RealTime",
                                [] {
                                  return std::vector<std::string>{"--click", "rdoRealTime"};
                                },
-                               "R"},
+                               "R", 0},
                     QueuedCase{"AtAMoment",
                                [] {
                                  const auto at = MomentIn(2);
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                                [] {
                                  return std::vector<std::string>{"--click", "btnPeriod"};
                                },
-                               "P"}),
+                               "P", 0}),
     [](const testing::TestParamInfo<QueuedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RoadOfOneJobTest, ADocumentThatDoesNotExistIsRefused) {
