@@ -249,11 +249,9 @@ Persistent* PersistentOf(QObject* object) {
 void RegisterComponentClass(std::string className, const QMetaObject* meta, ComponentFactory make) {
   auto& tables = Classes();
   tables.byMeta[meta] = className;
-  // A class registered anew under another spelling keeps the entry, with the new name.
-  const auto it = tables.byName.find(className);
-  if (it != tables.byName.end()) tables.byName.erase(it);
-  std::string key = className;
-  tables.byName.try_emplace(std::move(key), ClassEntry{std::move(className), meta, std::move(make)});
+  // A class registered anew under another spelling takes the entry, with the new name.
+  tables.byName.erase(className);
+  tables.byName.emplace(className, ClassEntry{className, meta, std::move(make)});
   tables.generation.fetch_add(1, std::memory_order_release);
 }
 

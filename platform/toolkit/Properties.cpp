@@ -191,16 +191,12 @@ Prop FindProp(Persistent* object, std::string_view name, const PropertyHint* hin
       cache.mixin == mixin && cache.name == name) {
     return cache.prop;
   }
-  const ClassProperties::Found* found = nullptr;
-  if (hint) {
-    std::atomic<const void*>& slot = PropertyHintAccess::Of(*hint);
-    found = static_cast<const ClassProperties::Found*>(slot.load(std::memory_order_acquire));
-    if (!found || found->objectMeta != meta || found->mixinMeta != mixin) {
-      found = FindEntry(cache, meta, mixin, name);
-      if (found) slot.store(found, std::memory_order_release);
-    }
-  } else {
+  std::atomic<const void*>* slot = hint ? &PropertyHintAccess::Of(*hint) : nullptr;
+  const auto* found = static_cast<const ClassProperties::Found*>(
+      slot ? slot->load(std::memory_order_acquire) : nullptr);
+  if (!found || found->objectMeta != meta || found->mixinMeta != mixin) {
     found = FindEntry(cache, meta, mixin, name);
+    if (slot && found) slot->store(found, std::memory_order_release);
   }
   const Prop prop = PropOf(found, object, qobject);
   cache.object = object;
