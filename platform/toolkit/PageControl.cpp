@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionTabWidgetFrame>
@@ -449,14 +450,22 @@ bool PageControl::FilterEvent(QObject* watched, QEvent* event) {
   return WinControl::FilterEvent(watched, event);
 }
 
-void PageControl::paintEvent(QPaintEvent*) {
+void PageControl::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   QStyleOptionTabWidgetFrame frame;
   frame.initFrom(this);
   frame.rect = PageRect().adjusted(-2, -2, 2, 2);
   frame.shape = tabs_->shape();
   frame.tabBarSize = tabs_->size();
-  style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+  // The frame is drawn once for each rectangle of the region to paint, which is mostly a ring
+  // around the page. Through a clip of one rectangle Qt's raster engine sets the frame's pixels
+  // itself; through a clip of several rectangles it hands each line or fill of 96 pixels or more
+  // to Qt's global thread pool and waits for the pool's threads, which on a machine of few cores
+  // took longer than the drawing (about 0.7 ms of the time a module window takes to open).
+  for (const QRect& rect : event->region()) {
+    painter.setClipRect(rect);
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+  }
 }
 
 void PageControl::resizeEvent(QResizeEvent* event) {

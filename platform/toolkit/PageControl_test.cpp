@@ -1,12 +1,18 @@
-// Page control and tab sheets: page order, tab visibility, the active page, and which changes
-// ask OnChanging and report OnChange.
+// Page control and tab sheets: page order, tab visibility, the active page, which changes ask
+// OnChanging and report OnChange, and the frame around the pages.
 #include "toolkit/PageControl.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+#include <QStyle>
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTest>
+#include <filesystem>
 
 #include "toolkit/Edit.h"
 #include "toolkit/Form.h"
@@ -143,6 +149,50 @@ TEST(PageControlTest, RemovingTheActivePage) {
   window.sheets.erase(window.sheets.begin() + 1);
   EXPECT_EQ(window.pages->PageCount(), 2);
   EXPECT_EQ(window.pages->ActivePage(), window.sheets[1]);
+}
+
+// The threads of this process.
+int ThreadCount() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& thread : std::filesystem::directory_iterator("/proc/self/task"))
+    ++count;
+  return count;
+}
+
+// The region a page control paints is a ring: the page is cut out of it. Through it the control
+// shows the style's frame pixel for pixel, and hands no work to Qt's thread pool on the way: the
+// pool would start threads of its own for it (seen when the test runs in a process of its own, as
+// ctest runs it, before anything else has started them).
+TEST(PageControlTest, TheFrameThroughARingIsTheStylesAndStartsNoThread) {
+  PagesWindow window(nullptr);
+  QWidget* pages = window.pages;
+  const QRect page = window.pages->PageRect();
+  const QRect outline = page.adjusted(-2, -2, 2, 2);  // the frame's bounds around the page
+  const QColor background = pages->palette().color(pages->backgroundRole());
+  QImage reference(pages->size(), QImage::Format_ARGB32_Premultiplied);
+  reference.fill(background);
+  {
+    QPainter painter(&reference);
+    painter.setClipRect(reference.rect());  // one rectangle: the frame is drawn directly
+    QStyleOptionTabWidgetFrame frame;
+    frame.initFrom(pages);
+    frame.rect = outline;
+    frame.shape = window.pages->QtTabBar()->shape();
+    frame.tabBarSize = window.pages->QtTabBar()->size();
+    pages->style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, pages);
+  }
+  const int threads = ThreadCount();
+  QImage ring(pages->size(), QImage::Format_ARGB32_Premultiplied);
+  ring.fill(background);
+  pages->render(&ring, QPoint(), QRegion(pages->rect()).subtracted(QRegion(page)), {});
+  EXPECT_EQ(ThreadCount(), threads);
+  int differing = 0;
+  for (int y = outline.top(); y <= outline.bottom(); ++y) {
+    for (int x = outline.left(); x <= outline.right(); ++x) {
+      if (!page.contains(x, y) && ring.pixel(x, y) != reference.pixel(x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "pixels of the ring that differ from the style's frame";
 }
 
 }  // namespace
