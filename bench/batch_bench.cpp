@@ -6,7 +6,10 @@
 // Simplified Chinese captions, tab names and buttons) in the font the module window shows them in
 // ("宋体", 13 pixels), so that both sides pay for the same characters in the same font.
 // LatinBareWindow is the earlier baseline: Latin captions ("Label 1", "Page 1") in Qt's default
-// font, which never loads a font with Chinese characters.
+// font, which never loads a font with Chinese characters. The bare windows' QTabWidget draws its
+// frame through a clip of several rectangles, which Qt's raster engine hands to its thread pool in
+// pieces and waits for: their wall time is longer than their CPU time by that wait. The module
+// window's page control draws its frame one rectangle at a time and does not wait.
 //
 // MirrorWindow is the module window's own widgets made by plain Qt: the same Qt classes in the same
 // tree, with the same texts, places and fonts (see "The module window's shape" below). It shows
