@@ -461,8 +461,15 @@ void PageControl::paintEvent(QPaintEvent* event) {
   // around the page. Through a clip of one rectangle Qt's raster engine sets the frame's pixels
   // itself; through a clip of several rectangles it hands each line or fill of 96 pixels or more
   // to Qt's global thread pool and waits for the pool's threads, which on a machine of few cores
-  // took longer than the drawing (about 0.7 ms of the time a module window takes to open).
-  for (const QRect& rect : event->region()) {
+  // took longer than the drawing (about 0.7 ms of the time a module window takes to open). A
+  // region of many small pieces (parts of the frame uncovered one by one) is drawn through at
+  // once: there the calls would cost more than the wait.
+  const QRegion& region = event->region();
+  if (region.rectCount() > 8) {
+    style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
+    return;
+  }
+  for (const QRect& rect : region) {
     painter.setClipRect(rect);
     style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
   }

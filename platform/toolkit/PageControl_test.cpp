@@ -159,10 +159,11 @@ int ThreadCount() {
   return count;
 }
 
-// The region a page control paints is a ring: the page is cut out of it. Through it the control
-// shows the style's frame pixel for pixel, and hands no work to Qt's thread pool on the way: the
-// pool would start threads of its own for it (seen when the test runs in a process of its own, as
-// ctest runs it, before anything else has started them).
+// The region a page control paints is mostly a ring: the page is cut out of it. Through it the
+// control shows the style's frame pixel for pixel, and hands no work to Qt's thread pool on the
+// way: the pool would start threads of its own for it (seen when the test runs in a process of its
+// own, as ctest runs it, before anything else has started them). A region of many pieces shows
+// the same frame.
 TEST(PageControlTest, TheFrameThroughARingIsTheStylesAndStartsNoThread) {
   PagesWindow window(nullptr);
   QWidget* pages = window.pages;
@@ -181,18 +182,33 @@ TEST(PageControlTest, TheFrameThroughARingIsTheStylesAndStartsNoThread) {
     frame.tabBarSize = window.pages->QtTabBar()->size();
     pages->style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, pages);
   }
-  const int threads = ThreadCount();
-  QImage ring(pages->size(), QImage::Format_ARGB32_Premultiplied);
-  ring.fill(background);
-  pages->render(&ring, QPoint(), QRegion(pages->rect()).subtracted(QRegion(page)), {});
-  EXPECT_EQ(ThreadCount(), threads);
-  int differing = 0;
-  for (int y = outline.top(); y <= outline.bottom(); ++y) {
-    for (int x = outline.left(); x <= outline.right(); ++x) {
-      if (!page.contains(x, y) && ring.pixel(x, y) != reference.pixel(x, y)) ++differing;
+  const QRegion ring = QRegion(pages->rect()).subtracted(QRegion(page));
+  QRegion slits;  // one every 20 pixels across the ring
+  for (int x = 10; x < pages->width(); x += 20) slits += QRect(x, 0, 1, pages->height());
+  struct Case {
+    const char* name;
+    QRegion region;
+    bool starts_no_thread;
+  };
+  const Case cases[] = {{"ring", ring, true}, {"ring cut by slits", ring.subtracted(slits), false}};
+  ASSERT_GT(cases[1].region.rectCount(), 8) << "enough pieces to be drawn through at once";
+  for (const Case& c : cases) {
+    const int threads = ThreadCount();
+    QImage painted(pages->size(), QImage::Format_ARGB32_Premultiplied);
+    painted.fill(background);
+    pages->render(&painted, QPoint(), c.region, {});
+    if (c.starts_no_thread) {
+      EXPECT_EQ(ThreadCount(), threads) << c.name;
     }
+    int differing = 0;
+    for (int y = outline.top(); y <= outline.bottom(); ++y) {
+      for (int x = outline.left(); x <= outline.right(); ++x) {
+        if (c.region.contains(QPoint(x, y)) && painted.pixel(x, y) != reference.pixel(x, y))
+          ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0) << c.name << ": pixels that differ from the style's frame";
   }
-  EXPECT_EQ(differing, 0) << "pixels of the ring that differ from the style's frame";
 }
 
 }  // namespace
