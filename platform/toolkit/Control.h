@@ -71,6 +71,7 @@
 
 class QWidget;
 class QEvent;
+class QKeyEvent;
 
 // The PopupMenu property's type, for the meta-object of the mixin.
 Q_MOC_INCLUDE("toolkit/Menus.h")
@@ -374,6 +375,10 @@ class WinControl : public Control {
   // next control), Enter and Esc (otherwise default and cancel buttons get them first). A memo
   // keeps Enter, a grid being edited keeps Tab.
   virtual bool WantsKey(Word key, ShiftState shift) const;
+  // The keyboard moved the focus away from `before` (null: from nowhere): the window shows the
+  // focus frames of its controls from now on, as after Tab in any desktop window. Key handling
+  // calls it; an accelerator that focuses a control calls it too.
+  static void KeyboardMovedFocus(QWidget* before);
 
  protected:
   virtual void DoEnter();
@@ -398,6 +403,7 @@ class WinControl : public Control {
   WinControl* AsWinControl() override { return this; }
   bool FocusEventArrived(QEvent* event);            // ControlFocus.cpp
   bool HandleKey(QObject* watched, QEvent* event);  // ControlKeys.cpp
+  bool HandleKeyOf(QObject* watched, QKeyEvent* event);
   // Asks the focused widget for its context menu, as a right click on it would.
   void RequestContextMenu(QObject* watched);  // ControlPopup.cpp
   std::vector<WinControl*> tab_list_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QPointer>
 #include <iterator>
 
 #include "toolkit/Control.h"
@@ -158,6 +159,31 @@ bool WinControl::HandleKey(QObject* watched, QEvent* event) {
   if (keyEvent == replacing_key) return false;
   // Keys a child did not use travel on to its parents; only the focused control handles them.
   if (watched != QApplication::focusWidget()) return false;
+  if (event->type() == QEvent::KeyRelease) return HandleKeyOf(watched, keyEvent);
+  // Whatever moves the focus from the keyboard (Tab, Enter on to the next field, F2, a handler
+  // that focuses another control) lets the window show it.
+  const QPointer<QWidget> before(QApplication::focusWidget());
+  const bool result = HandleKeyOf(watched, keyEvent);
+  KeyboardMovedFocus(before);
+  return result;
+}
+
+void WinControl::KeyboardMovedFocus(QWidget* before) {
+  QWidget* now = QApplication::focusWidget();
+  if (!now || now == before) return;
+  // Qt's styles draw the focus frame of buttons, check boxes, radio buttons and tabs only in a
+  // window whose focus the keyboard has moved; Qt marks it so only when its own Tab handling
+  // moved the focus, which this layer does itself.
+  now->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+  now->update();
+  for (QWidget* w = now->parentWidget(); w && !w->isWindow(); w = w->parentWidget()) {
+    // A composite control draws the focus of its inner widget on itself.
+    if (w->hasFocus()) w->update();
+  }
+}
+
+bool WinControl::HandleKeyOf(QObject* watched, QKeyEvent* keyEvent) {
+  QEvent* event = keyEvent;
   Word key = VirtualKeyOf(keyEvent->key(), keyEvent->modifiers());
   // A key without a virtual key (a media key, a character of another script) reaches no key
   // handler; a one-byte character it types still reaches KeyPress.

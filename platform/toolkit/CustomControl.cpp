@@ -1,6 +1,8 @@
 #include "toolkit/CustomControl.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QKeySequence>
 #include <QPainter>
 #include <QShortcutEvent>
@@ -51,7 +53,9 @@ bool CustomControl::event(QEvent* event) {
       if (shortcut_id_ == 0 || shortcut->shortcutId() != shortcut_id_) break;
       const QKeySequence& keys = shortcut->key();
       const int key = keys.isEmpty() ? 0 : keys[0].key();
+      const QPointer<QWidget> before(QApplication::focusWidget());
       Dispatch([this, key] { Perform(CM_DIALOGCHAR, key); });
+      KeyboardMovedFocus(before);
       return true;
     }
     case QEvent::PaletteChange:

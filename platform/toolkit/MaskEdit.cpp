@@ -18,6 +18,12 @@ QString Qt16(const std::u16string& text) {
   return QString::fromStdU16String(text);
 }
 
+std::u16string TrimSpaces(const std::u16string& text) {
+  const size_t first = text.find_first_not_of(u' ');
+  if (first == std::u16string::npos) return {};
+  return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
+
 }  // namespace
 
 MaskEdit::MaskEdit(Component* owner) : QLineEdit(BornParentWidget()), WinControl(this, owner) {
@@ -42,7 +48,14 @@ void MaskEdit::SetEditMask(std::string mask) {
   setMaxLength(mask_.IsMasked() ? 32767 : (max_length_ > 0 ? max_length_ : 32767));
   // The raw text reads empty positions inside as spaces: laid into the new mask they show the
   // blank character again.
-  Show(Qt16(mask_.IsMasked() ? mask_.ConformEditText(mask_.LayRaw(raw, mask_.Blank())) : raw), 0);
+  const std::u16string shown =
+      mask_.IsMasked() ? mask_.ConformEditText(mask_.LayRaw(raw, mask_.Blank())) : raw;
+  // A new mask shows the same characters in another shape (a date field takes its mask when it
+  // is entered, an empty one then shows its blank text): that is no change of the text, and
+  // OnChange, which the windows read as the user's typing, does not run. Characters the new
+  // mask cannot hold are a change.
+  const std::u16string kept = mask_.IsMasked() ? mask_.RawText(shown) : shown;
+  Show(Qt16(shown), 0, TrimSpaces(kept) != TrimSpaces(raw));
 }
 
 std::string MaskEdit::Text() const {
@@ -124,7 +137,7 @@ void MaskEdit::Change() {
   FOnChange(this);
 }
 
-void MaskEdit::Show(const QString& edit, int cursor) {
+void MaskEdit::Show(const QString& edit, int cursor, bool notify) {
   const bool changed = edit != text();
   showing_ = true;
   if (changed) setText(edit);
@@ -135,7 +148,7 @@ void MaskEdit::Show(const QString& edit, int cursor) {
   showing_ = true;
   SetTextValue(Text());
   showing_ = false;
-  if (!IsLoading()) Change();
+  if (notify && !IsLoading()) Change();
 }
 
 void MaskEdit::TextChanged() {

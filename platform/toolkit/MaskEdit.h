@@ -5,7 +5,8 @@
 // literal characters, blanks trimmed as the mask says), EditText (what the edit shows, blank
 // characters and literals included), Color (initially clWindow), MaxLength (bytes, only without a
 // mask), ReadOnly, ImeName, OnChange (after every change of what the edit shows, typed
-// or set; not while loading), and the common windowed-control properties and events.
+// or set; not while loading, and not for a new EditMask that only shows the same characters in
+// another shape), and the common windowed-control properties and events.
 //
 // With a mask the edit overwrites: a typed character goes to the next editable position if the
 // position takes it (converted to upper or lower case as the mask says), literals are skipped, a
@@ -92,8 +93,8 @@ class MaskEdit : public QLineEdit, public WinControl {
 
  private:
   // Shows `edit` (a display text of the mask) with the cursor at `cursor`, keeps the 8-bit text
-  // in step and fires OnChange when something changed.
-  void Show(const QString& edit, int cursor);
+  // in step and fires OnChange when something changed (and `notify` is set).
+  void Show(const QString& edit, int cursor, bool notify = true);
   void TypeText(const QString& text);
   void DeleteSelectionOr(int from, int to);
   void PasteClipboard();

@@ -11,6 +11,7 @@
 #include "toolkit/Edit.h"
 #include "toolkit/Form.h"
 #include "toolkit/Properties.h"
+#include "toolkit/SpinEdit.h"
 
 namespace toolkit {
 namespace {
@@ -26,12 +27,16 @@ class MaskWindow : public Form {
     SetMethodPropOf(edit, "OnChange", FindMethod(this, "me01Change"));
   }
   void me01Change(Component*) { changes.push_back(edit->EditText()); }
+  // As the option windows enter a date field: its date mask goes on.
+  void me01Enter(Component*) { edit->SetEditMask("9999/99/99;1; "); }
 
   MaskEdit* edit;
   std::vector<std::string> changes;
 };
 
-const auto published = Publish<MaskWindow>().Handler("me01Change", &MaskWindow::me01Change);
+const auto published = Publish<MaskWindow>()
+                           .Handler("me01Change", &MaskWindow::me01Change)
+                           .Handler("me01Enter", &MaskWindow::me01Enter);
 
 TEST(MaskEditTest, ModuleMasksByPropertyName) {
   struct {
@@ -155,6 +160,65 @@ TEST(MaskEditTest, ChangeEventsForTypedAndSetTexts) {
   QTest::keyClick(window.edit, '0');
   QTest::keyClick(window.edit, 'x');  // refused: no change
   EXPECT_EQ(window.changes, (std::vector<std::string>{"12:30", "02:30"}));
+}
+
+// A new mask lays the same characters out in another shape: no change of the text. The option
+// windows put a date mask on a date field when it is entered; a window that reads OnChange as
+// the user's typing (typing an end date chooses the end-date range) must not hear of it.
+TEST(MaskEditTest, ANewMaskShowingTheSameCharactersIsNoChange) {
+  struct {
+    const char* before;
+    const char* text;
+    const char* after;
+    bool change;
+  } cases[] = {
+      {"", "", "9999/99/99;1; ", false},
+      {"", "20090501", "9999/99/99;1; ", false},
+      {"9999/99/99;1; ", "2009/05/01", "9999/99/99;0; ", false},
+      {"9999/99/99;1; ", "", "99/99/9999;1; ", false},
+      {"9999/99/99;1; ", "2009/05/01", "", false},
+      {"99:99;1;_", "1234", "99;1;_", true},  // the new mask holds fewer characters
+  };
+  for (const auto& c : cases) {
+    MaskWindow window(nullptr);
+    window.edit->SetEditMask(c.before);
+    window.edit->SetText(c.text);
+    window.changes.clear();
+    window.edit->SetEditMask(c.after);
+    EXPECT_EQ(window.changes.size(), c.change ? 1u : 0u) << c.before << " -> " << c.after;
+  }
+}
+
+// The way a date field is entered: its enter handler puts the date mask on. Tab from a spin edit
+// into it, and on out of it, changes nothing of what either holds: no OnChange.
+TEST(MaskEditTest, TabIntoAndOutOfADateFieldIsNoChange) {
+  MaskWindow window(nullptr);
+  auto* count = new SpinEdit(&window);
+  count->SetName("meCount");
+  count->SetParent(&window);
+  count->SetBounds(0, 40, 60, 22);
+  count->SetText("1");
+  count->SetTabOrder(0);
+  window.edit->SetTabOrder(1);
+  int countChanges = 0;
+  SetMethodPropOf(window.edit, "OnEnter", FindMethod(&window, "me01Enter"));
+  QObject::connect(count->QtEdit(), &QLineEdit::textChanged, [&] { ++countChanges; });
+  window.Show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  count->SetFocus();
+  window.changes.clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(window.edit->Focused());
+  EXPECT_EQ(window.edit->EditText(), "    /  /  ");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(count->Focused());
+  EXPECT_TRUE(window.changes.empty());
+  EXPECT_EQ(countChanges, 0);
+  // Typing is a change.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), '2');
+  EXPECT_EQ(window.changes, (std::vector<std::string>{"2   /  /  "}));
 }
 
 TEST(MaskEditTest, ReadOnlyRefusesTyping) {

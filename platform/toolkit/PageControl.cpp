@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <algorithm>
@@ -98,6 +99,9 @@ PageControl::PageControl(Component* owner) : QWidget(BornParentWidget()), WinCon
   tabs_->setDrawBase(false);
   tabs_->setExpanding(false);
   FeedEventsFrom(tabs_);
+  // Tab reaches the control (the arrow keys then change the page); a click on a tab leaves the
+  // focus where it is, as the change of page itself decides.
+  setFocusPolicy(Qt::TabFocus);
   SetTabStop(true);
   SetBounds(0, 0, 289, 193);
   ColorChanged();
@@ -283,6 +287,17 @@ void PageControl::PaintTabs() {
   }
 }
 
+void PageControl::PaintTabFocus() {
+  const int current = tabs_->currentIndex();
+  if (!hasFocus() || current < 0 || !tabs_->isTabVisible(current)) return;
+  QPainter painter(tabs_);
+  QStyleOptionFocusRect option;
+  option.initFrom(tabs_);
+  option.state |= QStyle::State_HasFocus;
+  option.rect = tabs_->tabRect(current).adjusted(3, 3, -3, -3);
+  tabs_->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, tabs_);
+}
+
 void PageControl::DrawTab(int tabIndex, const TRect& rect, bool active) {
   if (!FOnDrawTab.IsEmpty()) {
     FOnDrawTab(this, tabIndex, rect, active);
@@ -432,10 +447,19 @@ void PageControl::FontChanged() {
 }
 
 bool PageControl::FilterEvent(QObject* watched, QEvent* event) {
-  if (watched == tabs_ && event->type() == QEvent::Paint && owner_draw_) {
-    // Owner-drawn tabs replace the tab bar's own drawing.
-    Dispatch([this] { PaintTabs(); });
+  if (watched == tabs_ && event->type() == QEvent::Paint) {
+    if (owner_draw_) {
+      // Owner-drawn tabs replace the tab bar's own drawing.
+      Dispatch([this] { PaintTabs(); });
+    } else {
+      static_cast<QObject*>(tabs_)->event(event);
+    }
+    // The tab bar never takes the focus itself: the control's focus shows on the active tab.
+    PaintTabFocus();
     return true;
+  }
+  if (watched == this && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    tabs_->update();
   }
   if (watched == tabs_ && event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(event);

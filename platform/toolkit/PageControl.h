@@ -8,8 +8,9 @@
 // TabWidth (0: as the captions need), MultiLine (False), HotTrack (False), Style (tsTabs), Color,
 // OnChanging (Sender, var AllowChange: before the user's change of page; False keeps
 // the page), OnChange (after the user changed the page), and the common windowed-control
-// properties and events. A user's change is a click on a tab, the arrow keys while the control
-// has the focus, and SelectNextPage; setting ActivePage or ActivePageIndex in code fires neither
+// properties and events. Tab reaches the control (a click on a tab does not focus it); while it
+// has the focus a focus frame shows on the active tab. A user's change is a click on a tab, the
+// arrow keys while the control has the focus, and SelectNextPage; setting ActivePage or ActivePageIndex in code fires neither
 // event, as on the desktop.
 //
 // Owner-drawn tabs: while OwnerDraw (False) is set, the control draws every visible tab through
@@ -195,6 +196,8 @@ class PageControl : public QWidget, public WinControl {
   QWidget* ActivePageWidget() const;
   void SetActivePageWidget(QWidget* widget);
   void PaintTabs();
+  // The focus frame on the active tab while the control has the focus.
+  void PaintTabFocus();
 
   std::vector<TabSheet*> pages_;
   TabSheet* active_ = nullptr;

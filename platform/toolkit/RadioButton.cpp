@@ -1,6 +1,8 @@
 #include "toolkit/RadioButton.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QShortcutEvent>
 #include <QSignalBlocker>
@@ -82,7 +84,9 @@ bool RadioButton::event(QEvent* event) {
     const QKeySequence& keys = static_cast<QShortcutEvent*>(event)->key();
     const int key = keys.isEmpty() ? 0 : keys[0].key();
     std::intptr_t used = 0;
+    const QPointer<QWidget> before(QApplication::focusWidget());
     Dispatch([&] { used = Perform(CM_DIALOGCHAR, key); });
+    KeyboardMovedFocus(before);
     if (used != 0) return true;
   }
   return QRadioButton::event(event);
