@@ -87,17 +87,20 @@ class TQzlb27SvrController : public TSvrController {
     }
     const TVarnelIniS configuration;
     const std::string connection = MainConnectionString(configuration);
+    // The job's own code page, else the server configuration's.
+    const joblib::JobTexts texts(job.CodePage.empty() ? configuration.UICodePage : job.CodePage,
+                                 configuration.ServerPath);
     joblib::TReturnResult result;
     if (connection.empty()) {
-      result.Message = joblib::Text(joblib::JobText::NoConfiguration, job.English);
+      result.Message = joblib::Text(joblib::JobText::NoConfiguration, texts);
       result.LogLines.push_back(result.Message);
     } else {
       try {
         db::Connection database(connection);
-        result = joblib::ConfirmReturn(database, job);
+        result = joblib::ConfirmReturn(database, job, texts);
       } catch (const db::Error& e) {
         result.Message =
-            Format(joblib::Text(joblib::JobText::NoDatabase, job.English), {std::string(e.what())});
+            Format(joblib::Text(joblib::JobText::NoDatabase, texts), {std::string(e.what())});
         result.LogLines.push_back(result.Message);
       }
     }

@@ -117,15 +117,69 @@ TEST_F(JobLibrary, ConfirmsAReturnOfGoodsAndLowersTheStock) {
   EXPECT_FALSE(move.Next());
 }
 
-TEST_F(JobLibrary, ReadsTheArgumentsOfOtherProgramTypesAndAnswersInEnglishUnder437) {
-  JobRun run = RunJob(OtherArgs("350120261119001", "437"));
+TEST_F(JobLibrary, ReadsTheArgumentsOfOtherProgramTypes) {
+  JobRun run = RunJob(OtherArgs("350120261119001", "936"));
   EXPECT_FALSE(run.raised) << run.error;
-  EXPECT_EQ(run.message, "Purchase return 3501-20261119001 confirmed: 1 lines, stock lowered.");
+  EXPECT_EQ(run.message, Gbk("采购退货单 3501-20261119001 已确认：1 行，库存已扣减。"));
   EXPECT_EQ(Value("SELECT TI012 FROM PURTI WHERE TI002 = '20261119001'").AsAnsi(), "0002");
   // An empty job date is today.
   EXPECT_EQ(Value("SELECT TI010 FROM PURTI WHERE TI002 = '20261119001'").AsAnsi().size(), 8u);
   EXPECT_TRUE(
       IsValidYmdText(Value("SELECT TI010 FROM PURTI WHERE TI002 = '20261119001'").AsAnsi()));
+}
+
+// The job's language: the code page the other program types hand over, else the server
+// configuration's; its texts from the installation's language pack QZLB27S.Lng.
+TEST_F(JobLibrary, AnswersInTheLanguageOfTheJob) {
+  const struct {
+    const char* serverCodePage;  // VarnelS.ini [CodePage] UICodePage; "" none
+    const char* jobCodePage;     // nullptr: a batch job, which hands over none
+    bool packs;                  // the installation has the demo language packs
+    const char* done;            // UTF-8
+    const char* refused;
+  } cases[] = {
+      {"437", nullptr, true,
+       "Purchase return 3501-20261201001 confirmed: stock lowered (lines: 1).",
+       "Purchase return 3501-20299999001 does not exist."},
+      {"950", nullptr, true, "採購退貨單 3501-20261201001 已確認：1 行，庫存已扣減。",
+       "採購退貨單 3501-20299999001 不存在。"},
+      {"936", nullptr, true, "采购退货单 3501-20261201001 已确认：1 行，库存已扣减。",
+       "采购退货单 3501-20299999001 不存在。"},
+      {"", nullptr, true, "采购退货单 3501-20261201001 已确认：1 行，库存已扣减。",
+       "采购退货单 3501-20299999001 不存在。"},
+      // The job's own code page wins over the server's.
+      {"936", "437", true, "Purchase return 3501-20261201001 confirmed: stock lowered (lines: 1).",
+       "Purchase return 3501-20299999001 does not exist."},
+      {"437", "936", true, "采购退货单 3501-20261201001 已确认：1 行，库存已扣减。",
+       "采购退货单 3501-20299999001 不存在。"},
+      // Without its pack a language falls back to the library's own words.
+      {"437", nullptr, false, "采购退货单 3501-20261201001 已确认：1 行，库存已扣减。",
+       "采购退货单 3501-20299999001 不存在。"},
+  };
+  for (const auto& c : cases) {
+    ServerInstallation installation;
+    if (c.packs) {
+      fs::copy(fs::path(QZLB27_SOURCE_DIR) / "data" / "MultiLanguage",
+               installation.root / "MultiLanguage", fs::copy_options::recursive);
+    }
+    if (*c.serverCodePage != 0) {
+      std::ofstream(installation.root / "VarnelS.ini", std::ios::app)
+          << "[CodePage]\nUICodePage=" << c.serverCodePage << "\n";
+    }
+    const std::string label = std::string(c.serverCodePage) + "/" +
+                              (c.jobCodePage ? c.jobCodePage : "batch") +
+                              (c.packs ? "" : "/no pack");
+    auto args = [&](const std::string& document) {
+      return c.jobCodePage ? OtherArgs(document, c.jobCodePage) : BatchArgs(document);
+    };
+    const JobRun done = RunJob(args("350120261201001"));
+    EXPECT_FALSE(done.raised) << label;
+    EXPECT_EQ(done.message, Gbk(c.done)) << label;
+    const JobRun refused = RunJob(args("350120299999001"));
+    EXPECT_TRUE(refused.raised) << label;
+    EXPECT_EQ(refused.message, Gbk(c.refused)) << label;
+    EXPECT_EQ(refused.error, refused.message) << label;
+  }
 }
 
 TEST_F(JobLibrary, ConfirmsAPriceAllowanceWithoutMovingStock) {
@@ -227,6 +281,23 @@ TEST_F(JobLibrary, WritesTheJobLogWhenAsked) {
             std::string::npos);
   EXPECT_NE(text.str().find(Gbk("已确认：1 行，库存已扣减。") + "\r\n"), std::string::npos);
   EXPECT_EQ(text.str().front(), '[');
+
+  // In English, the log speaks English too.
+  fs::copy(fs::path(QZLB27_SOURCE_DIR) / "data" / "MultiLanguage",
+           installation_.root / "MultiLanguage", fs::copy_options::recursive);
+  std::ofstream(installation_.root / "VarnelS.ini", std::ios::app)
+      << "[CodePage]\nUICodePage=437\n";
+  RunJob(BatchArgs("350120261202001", "Y", "20261215", "J0003"));
+  std::ifstream english(installation_.root / "Log" / "QZLB27S_J0003.log", std::ios::binary);
+  std::stringstream lines;
+  lines << english.rdbuf();
+  EXPECT_NE(
+      lines.str().find("Job J0003: company DEMO, user 0001, purchase return 3501-20261202001"),
+      std::string::npos)
+      << lines.str();
+  EXPECT_NE(lines.str().find("Line 0002: item B202-0001 warehouse W03 stock "),
+            std::string::npos)
+      << lines.str();
 }
 
 // ---- The main database ----------------------------------------------------------------------

@@ -12,75 +12,14 @@
 #include "support/Format.h"
 #include "support/GbkText.h"
 #include "support/LibStrs.h"
+#include "support/VarnelIni.h"
+#include "xml/Document.h"
 
 namespace joblib {
 
 namespace {
 
 using automation::Variant;
-
-// What may be told about a run, in both languages.
-enum class Say {
-  NoDocument,
-  BadDocument,
-  BadDate,
-  NotFound,
-  Confirmed,
-  Voided,
-  NoLines,
-  Short,
-  Changed,
-  DoneGoods,
-  DoneAllowance,
-  DatabaseError,
-  LogStart,
-  LogLine,
-};
-
-std::string Words(Say what, bool english) {
-  struct Pair {
-    const char* chinese;  // UTF-8 in the source, GBK when said
-    const char* english;
-  };
-  static const std::map<Say, Pair> texts = {
-      {Say::NoDocument, {"没有指定采购退货单。", "No purchase-return document was given."}},
-      {Say::BadDocument,
-       {"采购退货单号 [%s] 无效。", "The purchase-return reference [%s] is not valid."}},
-      {Say::BadDate, {"作业日期 [%s] 无效。", "The job date [%s] is not valid."}},
-      {Say::NotFound, {"采购退货单 %s 不存在。", "Purchase return %s does not exist."}},
-      {Say::Confirmed,
-       {"采购退货单 %s 已经确认（作业 %s），不能再次确认。",
-        "Purchase return %s is already confirmed (job %s)."}},
-      {Say::Voided,
-       {"采购退货单 %s 已经作废，不能确认。",
-        "Purchase return %s is voided and cannot be confirmed."}},
-      {Say::NoLines,
-       {"采购退货单 %s 没有单身，不能确认。", "Purchase return %s has no lines to confirm."}},
-      {Say::Short,
-       {"采购退货单 %s 不能确认：品号 %s 在仓库 %s 的库存 %s 少于退货数量 %s。",
-        "Purchase return %s cannot be confirmed: item %s in warehouse %s has %s in stock, less "
-        "than the %s returned."}},
-      {Say::Changed,
-       {"采购退货单 %s 已被其他作业修改，未确认。",
-        "Purchase return %s was changed by another job and was not confirmed."}},
-      {Say::DoneGoods,
-       {"采购退货单 %s 已确认：%d 行，库存已扣减。",
-        "Purchase return %s confirmed: %d lines, stock lowered."}},
-      {Say::DoneAllowance,
-       {"采购退货单 %s 已确认：价格折让，库存不变。",
-        "Purchase return %s confirmed: a price allowance, stock unchanged."}},
-      {Say::DatabaseError,
-       {"确认采购退货单 %s 时数据库出错：%s",
-        "Database error while confirming purchase return %s: %s"}},
-      {Say::LogStart,
-       {"作业 %s：公司 %s，用户 %s，采购退货单 %s，作业日期 %s",
-        "Job %s: company %s, user %s, purchase return %s, job date %s"}},
-      {Say::LogLine,
-       {"第 %s 行：品号 %s 仓库 %s 库存 %s -> %s", "Line %s: item %s warehouse %s stock %s -> %s"}},
-  };
-  const Pair& pair = texts.at(what);
-  return english ? std::string(pair.english) : Gbk(pair.chinese);
-}
 
 std::string Trimmed(const std::string& text) {
   size_t begin = 0, end = text.size();
@@ -131,24 +70,62 @@ struct Line {
 // Quantities are kept to three decimals; comparisons allow for the rounding of binary floats.
 constexpr double kHalfUnit = 0.0005;
 
+std::string LanguageOfCodePage(const std::string& codePage) {
+  if (codePage == "950") return "CHT";
+  if (codePage == "437") return "ENG";
+  return "CHS";
+}
+
 }  // namespace
 
-std::string Text(JobText Which, bool English) {
+JobTexts::JobTexts(const std::string& codePage, const std::string& serverPath)
+    : language_(LanguageOfCodePage(Trimmed(codePage))) {
+  if (language_ == "CHS" || serverPath.empty()) return;
+  std::string folder = serverPath;
+  if (folder.back() != '/' && folder.back() != '\\') folder += '/';
+  try {
+    auto pack = std::make_shared<xml::Document>(
+        xml::Document::TryParseFile(folder + "MultiLanguage/" + language_ + "/QZLB27S.Lng"));
+    if (!pack->DocumentElement().IsNull()) pack_ = std::move(pack);
+  } catch (const std::exception&) {
+    // A pack that cannot be read leaves the library's own words.
+  }
+}
+
+JobTexts JobTexts::ForJob(const TReturnJob& Job) {
+  const TVarnelIniS configuration;
+  return JobTexts(Job.CodePage.empty() ? configuration.UICodePage : Job.CodePage,
+                  configuration.ServerPath);
+}
+
+std::string JobTexts::Say(const char* name, const char* chinese) const {
+  if (pack_) {
+    try {
+      const xml::Node node = pack_->SelectSingleNode("//" + std::string(name));
+      if (node.IsElement() && node.AsElement().HasAttribute("Msg")) {
+        return node.AsElement().GetAttribute("Msg");
+      }
+    } catch (const std::exception&) {
+    }
+  }
+  return Gbk(chinese);
+}
+
+std::string Text(JobText Which, const JobTexts& Texts) {
   switch (Which) {
     case JobText::NoArguments:
-      return English ? "The job's arguments are incomplete." : Gbk("作业参数不完整。");
+      return Texts.Say("NoArguments", "作业参数不完整。");
     case JobText::NoConfiguration:
-      return English ? "The server configuration VarnelS.ini names no main database."
-                     : Gbk("服务器配置 VarnelS.ini 没有指定主数据库。");
+      return Texts.Say("NoConfiguration", "服务器配置 VarnelS.ini 没有指定主数据库。");
     case JobText::NoDatabase:
-      return English ? "The main database cannot be opened: %s" : Gbk("无法打开主数据库：%s");
+      return Texts.Say("NoDatabase", "无法打开主数据库：%s");
   }
   return {};
 }
 
 TReturnJob ReadJobArgs(const Variant& Args) {
   if (!Args.IsArray() || Args.Array().DimCount() != 1) {
-    throw automation::Error(Text(JobText::NoArguments, false));
+    throw automation::Error(Text(JobText::NoArguments, JobTexts()));
   }
   const int low = Args.Array().LowBound();
   const int count = Args.Array().ElementCount();
@@ -166,9 +143,9 @@ TReturnJob ReadJobArgs(const Variant& Args) {
     job.Company = TextOf(at(2));
     job.User = TextOf(at(3));
     values = at(5);
-    job.English = Trimmed(TextOf(at(11))) == "437";
+    job.CodePage = Trimmed(TextOf(at(11)));
   } else {
-    throw automation::Error(Text(JobText::NoArguments, false));
+    throw automation::Error(Text(JobText::NoArguments, JobTexts()));
   }
   auto option = [&](int position) -> std::string {
     if (!values.IsArray()) return position == 1 ? TextOf(values) : std::string();
@@ -183,8 +160,12 @@ TReturnJob ReadJobArgs(const Variant& Args) {
 }
 
 TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job) {
+  return ConfirmReturn(Connection, Job, JobTexts::ForJob(Job));
+}
+
+TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job,
+                            const JobTexts& Texts) {
   TReturnResult result;
-  const bool en = Job.English;
   auto refuse = [&](std::string message) {
     result.Confirmed = false;
     result.Message = std::move(message);
@@ -194,17 +175,20 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job) {
 
   // The document's two parts, blanks in front restored.
   std::string reference = Job.Document;
-  if (Trimmed(reference).empty()) return refuse(Words(Say::NoDocument, en));
-  if (reference.size() > 15) return refuse(Format(Words(Say::BadDocument, en), {reference}));
+  if (Trimmed(reference).empty()) return refuse(Texts.Say("NoDocument", "没有指定采购退货单。"));
+  if (reference.size() > 15)
+    return refuse(Format(Texts.Say("BadDocument", "采购退货单号 [%s] 无效。"), {reference}));
   reference.insert(0, 15 - reference.size(), ' ');
   const std::string type = Trimmed(reference.substr(0, 4));
   const std::string number = Trimmed(reference.substr(4));
   const std::string label = type + "-" + number;
   const std::string date = Job.JobDate.empty() ? LocalTime("%Y%m%d", false) : Job.JobDate;
-  if (!IsValidYmdText(date)) return refuse(Format(Words(Say::BadDate, en), {Job.JobDate}));
+  if (!IsValidYmdText(date))
+    return refuse(Format(Texts.Say("BadDate", "作业日期 [%s] 无效。"), {Job.JobDate}));
   const std::string stamp = LocalTime("%Y%m%d%H%M%S", true);
   result.LogLines.push_back(
-      Format(Words(Say::LogStart, en), {Job.JobNo, Job.Company, Job.User, label, date}));
+      Format(Texts.Say("LogStart", "作业 %s：公司 %s，用户 %s，采购退货单 %s，作业日期 %s"),
+             {Job.JobNo, Job.Company, Job.User, label, date}));
 
   const std::string ofCompany = Job.Company.empty() ? "" : " AND COMPANY = :COMPANY";
   db::Params key = {{"TYPE", Variant(type)}, {"NUMBER", Variant(number)}};
@@ -222,13 +206,17 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job) {
           "SELECT TI005, TI009, TI011 FROM PURTI WHERE TI001 = :TYPE AND TI002 = :NUMBER" +
               ofCompany,
           companyKey);
-      if (!head.Next()) return refuse(Format(Words(Say::NotFound, en), {label}));
+      if (!head.Next())
+        return refuse(Format(Texts.Say("NotFound", "采购退货单 %s 不存在。"), {label}));
       kind = Trimmed(head.AsString("TI005"));
       const std::string state = Trimmed(head.AsString("TI009"));
       if (state == "Y") {
-        return refuse(Format(Words(Say::Confirmed, en), {label, Trimmed(head.AsString("TI011"))}));
+        return refuse(
+            Format(Texts.Say("Confirmed", "采购退货单 %s 已经确认（作业 %s），不能再次确认。"),
+                   {label, Trimmed(head.AsString("TI011"))}));
       }
-      if (state == "V") return refuse(Format(Words(Say::Voided, en), {label}));
+      if (state == "V")
+        return refuse(Format(Texts.Say("Voided", "采购退货单 %s 已经作废，不能确认。"), {label}));
     }
 
     std::vector<Line> lines;
@@ -242,7 +230,8 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job) {
                          Trimmed(rows.AsString("TJ005")), rows.AsFloat("TJ006")});
       }
     }
-    if (lines.empty()) return refuse(Format(Words(Say::NoLines, en), {label}));
+    if (lines.empty())
+      return refuse(Format(Texts.Say("NoLines", "采购退货单 %s 没有单身，不能确认。"), {label}));
 
     // What leaves each (item, warehouse), in the order of the lines.
     movesStock = kind != "D";
@@ -267,8 +256,10 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job) {
         const double onHand = stock.IsEmpty() || stock.IsNull() ? 0.0 : stock.AsDouble();
         stockBefore[place] = onHand;
         if (onHand + kHalfUnit < quantity) {
-          return refuse(Format(Words(Say::Short, en), {label, place.first, place.second,
-                                                       Quantity(onHand), Quantity(quantity)}));
+          return refuse(Format(
+              Texts.Say("Short",
+                        "采购退货单 %s 不能确认：品号 %s 在仓库 %s 的库存 %s 少于退货数量 %s。"),
+              {label, place.first, place.second, Quantity(onHand), Quantity(quantity)}));
         }
       }
     }
@@ -284,7 +275,8 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job) {
                            "TI009 = 'N'" +
                                ofCompany,
                            change) != 1) {
-      return refuse(Format(Words(Say::Changed, en), {label}));
+      return refuse(
+          Format(Texts.Say("Changed", "采购退货单 %s 已被其他作业修改，未确认。"), {label}));
     }
     db::Params lineChange = key;
     lineChange.emplace_back("USER", Variant(Job.User));
@@ -306,7 +298,9 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job) {
              {"STAMP", Variant(stamp)},
              {"ITEM", Variant(place.first)},
              {"WAREHOUSE", Variant(place.second)}});
-        if (changed != 1) return refuse(Format(Words(Say::Changed, en), {label}));
+        if (changed != 1)
+          return refuse(
+              Format(Texts.Say("Changed", "采购退货单 %s 已被其他作业修改，未确认。"), {label}));
       }
       for (const Line& line : lines) {
         const auto place = std::make_pair(line.item, line.warehouse);
@@ -327,19 +321,24 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job) {
              {"STAMP", Variant(stamp)}});
         double& onHand = stockBefore[place];
         result.LogLines.push_back(
-            Format(Words(Say::LogLine, en), {line.number, line.item, line.warehouse,
-                                             Quantity(onHand), Quantity(onHand - line.quantity)}));
+            Format(Texts.Say("LogLine", "第 %s 行：品号 %s 仓库 %s 库存 %s -> %s"),
+                   {line.number, line.item, line.warehouse, Quantity(onHand),
+                    Quantity(onHand - line.quantity)}));
         onHand -= line.quantity;
       }
     }
     transaction.Commit();
   } catch (const db::Error& e) {
-    return refuse(Format(Words(Say::DatabaseError, en), {label, std::string(e.what())}));
+    return refuse(Format(Texts.Say("DatabaseError", "确认采购退货单 %s 时数据库出错：%s"),
+                         {label, std::string(e.what())}));
   }
 
   result.Confirmed = true;
-  result.Message = movesStock ? Format(Words(Say::DoneGoods, en), {label, lineCount})
-                              : Format(Words(Say::DoneAllowance, en), {label});
+  result.Message =
+      movesStock ? Format(Texts.Say("DoneGoods", "采购退货单 %s 已确认：%d 行，库存已扣减。"),
+                          {label, lineCount})
+                 : Format(Texts.Say("DoneAllowance", "采购退货单 %s 已确认：价格折让，库存不变。"),
+                          {label});
   result.LogLines.push_back(result.Message);
   return result;
 }

@@ -16,10 +16,16 @@
 // allowance ("D") moves no stock. The guarded updates (TI009 still "N", stock still enough) keep
 // two jobs on the same document or item from both going through.
 //
-// Texts are 8-bit GBK (code page 936), in Simplified Chinese, or in English for a job whose
-// user-interface code page is "437".
+// Texts are 8-bit GBK (code page 936) in the language of the job's user-interface code page:
+// the one the argument array hands over (other program types), else the one of the server
+// configuration ("VarnelS.ini" [CodePage] UICodePage). The texts of a language other than
+// Simplified Chinese come from the language pack "QZLB27S.Lng" of that language below the
+// server folder ("<ServerPath>MultiLanguage/<CHT|ENG>/QZLB27S.Lng"), one message element per
+// text, attribute "Msg" (JobTexts); without the pack or the message the text is the library's own
+// Simplified Chinese one.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +33,9 @@
 
 namespace db {
 class Connection;
+}
+namespace xml {
+class Document;
 }
 
 namespace joblib {
@@ -38,7 +47,7 @@ struct TReturnJob {
   std::string Document;   // option 1
   bool WriteLog = false;  // option 2 "Y"
   std::string JobDate;    // option 3, "" for today
-  bool English = false;   // the user-interface code page is "437"
+  std::string CodePage;   // the user-interface code page handed over; "" when none was
 };
 
 struct TReturnResult {
@@ -47,20 +56,45 @@ struct TReturnResult {
   std::vector<std::string> LogLines;  // what the job log records
 };
 
+// The texts of the job library in one language: the messages of the language pack, the
+// library's own Simplified Chinese texts where the pack has none.
+class JobTexts {
+ public:
+  // Simplified Chinese.
+  JobTexts() = default;
+  // The language of a user-interface code page ("936" CHS, "950" CHT, "437" ENG; any other
+  // CHS), its pack looked for in "<serverPath>MultiLanguage/<language>/QZLB27S.Lng".
+  JobTexts(const std::string& codePage, const std::string& serverPath);
+  // The language of the job: its own code page when it has one, else the server
+  // configuration's, with the pack below the configuration's ServerPath.
+  static JobTexts ForJob(const TReturnJob& Job);
+
+  // The text named `name` ("NotFound", "DoneGoods", ...); `chinese` (UTF-8) when the pack has
+  // none.
+  std::string Say(const char* name, const char* chinese) const;
+  const std::string& Language() const { return language_; }
+
+ private:
+  std::string language_ = "CHS";
+  std::shared_ptr<const xml::Document> pack_;  // none for Simplified Chinese or without a pack
+};
+
 // The job read from the argument array of the job controller contract (7 elements for batch
 // jobs, 12 for other program types). Raises automation::Error for an array of another form.
 TReturnJob ReadJobArgs(const automation::Variant& Args);
 
-// Confirms the document on the connection (see the header comment). Database failures become a
-// refusal naming the driver's text; nothing raises.
+// Confirms the document on the connection (see the header comment), telling it in `Texts`.
+// Database failures become a refusal naming the driver's text; nothing raises.
+TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job,
+                            const JobTexts& Texts);
 TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job);
 
-// The texts of the job library in the job's language.
+// The texts of the job library around the confirmation.
 enum class JobText {
   NoArguments,
   NoConfiguration,
   NoDatabase,
 };
-std::string Text(JobText Which, bool English);
+std::string Text(JobText Which, const JobTexts& Texts);
 
 }  // namespace joblib
