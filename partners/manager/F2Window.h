@@ -17,6 +17,11 @@
 //                     phrases (query definition "QRNPH" / "01"); answers the chosen phrase, ""
 //                     after Cancel or when the user has none.
 //
+// The lookup window's title and column captions are the definition's own (ADMQD), or, in a
+// language other than the definitions', the messages "<table>_<key>" and "<table>_<key>_Columns"
+// (captions separated by ";") of the window's language pack TfrmF2Lookup.Lng; its date columns
+// show in the date format of the company of element 5 (system information Sys001, Sys002).
+//
 // The windows run through the toolkit's current modal runner (toolkit/Dialogs.h).
 #pragma once
 

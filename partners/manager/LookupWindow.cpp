@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "os/CodePage.h"
+#include "support/LibStrs.h"
 #include "toolkit/Button.h"
 #include "toolkit/Edit.h"
 #include "toolkit/Label.h"
@@ -37,9 +38,27 @@ int ColumnWidth(size_t bytes) {
   return std::clamp(static_cast<int>(bytes) * 7 + 16, 48, 320);
 }
 
+// A date text as the query gives it: eight digits of a real date.
+bool IsDateText(const automation::Variant& value) {
+  if (value.Type() != automation::VarType::AnsiString &&
+      value.Type() != automation::VarType::WideString)
+    return false;
+  const std::string text = automation::VarToStr(value);
+  if (text.size() != 8) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return DateFromYmdText(text) != 0;
+}
+
 }  // namespace
 
 TfrmF2Lookup::TfrmF2Lookup(toolkit::Component* Owner) : Form(Owner) {}
+
+void TfrmF2Lookup::SetDateFormat(int FormatCode, const std::string& Separator) {
+  dateFormat_ = FormatCode >= 1 && FormatCode <= 5 ? FormatCode : 0;
+  dateSeparator_ = Separator;
+}
 
 TfrmF2Lookup::~TfrmF2Lookup() = default;
 
@@ -65,11 +84,34 @@ void TfrmF2Lookup::SetRows(const std::vector<std::string>& Captions,
   for (size_t i = 0; i < columns; ++i) {
     if (captions_[i].empty()) captions_[i] = std::to_string(i + 1);
   }
+  // Columns of dates: every value a date text, at least one value.
+  std::vector<bool> dates(columns, false);
+  if (dateFormat_ != 0) {
+    for (size_t i = 0; i < columns; ++i) {
+      bool any = false, all = true;
+      for (const auto& row : values_) {
+        if (i >= row.size() || row[i].IsEmpty() || row[i].IsNull()) continue;
+        if (IsDateText(row[i])) {
+          any = true;
+        } else {
+          all = false;
+          break;
+        }
+      }
+      dates[i] = any && all;
+    }
+  }
   rows_.clear();
   for (const auto& row : values_) {
     std::vector<std::string> texts;
-    for (size_t i = 0; i < columns; ++i)
-      texts.push_back(i < row.size() ? automation::VarToStr(row[i]) : "");
+    for (size_t i = 0; i < columns; ++i) {
+      std::string text = i < row.size() ? automation::VarToStr(row[i]) : "";
+      if (dates[i] && !text.empty()) {
+        const std::string shown = FormatDateSep(dateFormat_, dateSeparator_, DateFromYmdText(text));
+        if (!shown.empty()) text = shown;
+      }
+      texts.push_back(std::move(text));
+    }
     rows_.push_back(std::move(texts));
   }
   checked_.assign(rows_.size(), false);

@@ -8,6 +8,11 @@
 // per row and the checked rows are the choice — the current row when none is checked. Checks
 // survive filtering. Texts are 8-bit texts in code page 936.
 //
+// Dates: once the window knows the company's date format (SetDateFormat), a column whose every
+// value is a date text "yyyymmdd" (at least one of them) shows its dates in that format, as the
+// company writes them everywhere else ("2026/11/13", "115/11/13"); the filter reads the dates as
+// shown. The chosen values stay as the query gave them.
+//
 // The components come from the form description ":/forms/TfrmF2Lookup.form".
 #pragma once
 
@@ -34,6 +39,10 @@ class TfrmF2Lookup : public toolkit::Form {
  public:
   explicit TfrmF2Lookup(toolkit::Component* Owner);
   ~TfrmF2Lookup() override;
+
+  // The company's date format (code 1..5 and separator, support/LibStrs.h FormatDateSep) for the
+  // date columns of the rows given next; code 0 shows dates as the query gives them.
+  void SetDateFormat(int FormatCode, const std::string& Separator);
 
   // Fills the grid: one column per caption (a value without a caption is titled by its column
   // number), the rows' values as text. `Multiple` adds the check column. The filter is cleared
@@ -91,6 +100,8 @@ class TfrmF2Lookup : public toolkit::Form {
   std::vector<size_t> shown_;
   bool multiple_ = false;
   bool filling_ = false;
+  int dateFormat_ = 0;
+  std::string dateSeparator_;
 };
 
 }  // namespace workcenter

@@ -40,14 +40,15 @@ std::string Picture(const std::string& name) {
 }
 
 // The nineteen arguments of F2GetData as the module sends them.
-Variant LookupArgs(const char* table, const char* key, const Variant& params, int choose = 1) {
+Variant LookupArgs(const char* table, const char* key, const Variant& params, int choose = 1,
+                   const char* company = "DEMO") {
   Variant args = automation::VarArrayCreate({{0, 18}});
   args[0] = table;
   args[1] = key;
   args[2] = params;
   args[3] = false;
   args[4] = std::string();
-  args[5] = "DEMO";
+  args[5] = company;
   args[6] = "QRNSYS";
   args[7] = 0;
   args[8] = choose;
@@ -93,6 +94,10 @@ TEST_F(ManagerWindowsTest, LookupWindowFiltersAndAnswersTheChosenRow) {
     w.SetFilter("20261212");
     EXPECT_EQ(w.ShownRows().size(), 1u);
     EXPECT_EQ(w.grdRows->Cells(1, 1), "20261212001");
+    EXPECT_EQ(w.grdRows->Cells(2, 1), "2026/12/12") << "the date in the company's format";
+    w.SetFilter("2026/12/1");
+    EXPECT_EQ(w.ShownRows().size(), 5u) << "the filter reads the dates as shown";
+    w.SetFilter("20261212");
     w.Show();
     EXPECT_TRUE(toolkit::SaveWindowPicture(&w, Picture("TfrmF2Lookup_CHS")));
     w.btnOk->Click();
@@ -261,13 +266,63 @@ TEST_F(EnglishWindowsTest, WindowsTakeTheTextsOfTheUsersLanguage) {
   Next<TfrmF2Lookup>([](TfrmF2Lookup& w) {
     EXPECT_EQ(w.btnOk->Caption(), "OK");
     EXPECT_EQ(w.lblFilter->Caption(), "Find");
+    EXPECT_EQ(w.Caption(), "Purchase returns") << "the lookup's own title in English";
+    EXPECT_EQ(w.grdRows->Cells(0, 0), "Type");
+    EXPECT_EQ(w.grdRows->Cells(2, 0), "Return date");
+    EXPECT_EQ(w.grdRows->Cells(7, 0), "Remark");
+    w.Show();
+    EXPECT_TRUE(toolkit::SaveWindowPicture(&w, Picture("TfrmF2Lookup_ENG")));
     return toolkit::mrCancel;
   });
   lookup.Call("F2GetData", {LookupArgs("PURTI", "03", VarArrayOf({"3501", "", "N", "U"}))});
+  Next<TfrmF2Lookup>([](TfrmF2Lookup& w) {
+    EXPECT_EQ(w.Caption(), "System users");
+    EXPECT_EQ(w.grdRows->Cells(1, 0), "User") << "after the check column";
+    EXPECT_EQ(w.grdRows->Cells(4, 0), "E-mail");
+    return toolkit::mrCancel;
+  });
+  lookup.Call("F2GetData", {LookupArgs("QRNMA", "04", Variant(), 0)});
   manager.Call("CallHelp", {VarArrayOf({"QZL", "13270000"})});
   auto* manager_object = dynamic_cast<workcenter::TWorkCenterManager*>(manager.AsDispatch().get());
   EXPECT_NE(manager_object->HelpWindow()->Caption().find("Purchase Return Batch Confirmation"),
             std::string::npos);
+}
+
+class TraditionalWindowsTest : public ManagerWindowsTest {
+ protected:
+  TraditionalWindowsTest() : ManagerWindowsTest("950") {}
+};
+
+// Company DEMO2 writes Republic of China years with three digits (date format 5).
+TEST_F(TraditionalWindowsTest, WindowsTakeTheTextsAndDatesOfTheUserAndCompany) {
+  Next<TfrmF2Lookup>([](TfrmF2Lookup& w) {
+    EXPECT_EQ(w.Caption(), Gbk("採購退貨單查詢"));
+    EXPECT_EQ(w.grdRows->Cells(0, 0), Gbk("單別"));
+    EXPECT_EQ(w.grdRows->Cells(4, 0), Gbk("供應商簡稱"));
+    EXPECT_EQ(w.btnOk->Caption(), Gbk("確定"));
+    EXPECT_TRUE(w.SelectRow(0));
+    const int line = w.grdRows->Row();
+    EXPECT_EQ(w.grdRows->Cells(1, line), "20261202001");
+    EXPECT_EQ(w.grdRows->Cells(2, line), "115/12/02");
+    EXPECT_EQ(w.grdRows->Cells(5, line), "22") << "numbers are no dates";
+    w.Show();
+    EXPECT_TRUE(toolkit::SaveWindowPicture(&w, Picture("TfrmF2Lookup_CHT")));
+    w.btnOk->Click();
+    return w.ModalResult();
+  });
+  const Variant answer = lookup.Call(
+      "F2GetData", {LookupArgs("PURTI", "03", VarArrayOf({"3511", "", "N", "U"}), 1, "DEMO2")});
+  ASSERT_TRUE(answer.IsArray());
+  EXPECT_EQ(automation::VarToStr(answer[0][2]), "20261202") << "the value as stored";
+
+  manager.Call("CallHelp", {VarArrayOf({"QZL", "13270000"})});
+  auto* manager_object = dynamic_cast<workcenter::TWorkCenterManager*>(manager.AsDispatch().get());
+  workcenter::TfrmHelpPage* help = manager_object->HelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->Caption().rfind(Gbk("說明 - 採購退貨批次確認"), 0), 0u) << help->Caption();
+  EXPECT_NE(help->meText->Text().find(Gbk("退貨單號")), std::string::npos);
+  EXPECT_EQ(help->btnClose->Caption(), Gbk("關閉"));
+  EXPECT_TRUE(toolkit::SaveWindowPicture(help, Picture("TfrmHelpPage_CHT")));
 }
 
 }  // namespace
