@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "os/AsciiCase.h"
+#include "os/Registry.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ namespace fs = std::filesystem;
 // Neither a download nor an unpacked archive may grow past this.
 constexpr std::int64_t kMaxBytes = 512LL * 1024 * 1024;
 constexpr long kDefaultTimeout = 60;
+// The updater's registry key; its "CAFile" names the certificates of a site's own authority.
+constexpr const char* kUpdateKey = "Software\\VTRM\\Tandrel";
 
 std::string Text(const char* text) {
   return text ? std::string(text) : std::string();
@@ -174,7 +177,14 @@ bool FetchUrl(const std::string& url, long timeout, Sink& sink, std::string& rea
   char curlError[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // What began protected stays protected: an https transfer follows no redirect to http.
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
+                   StartsWithNoCase(url, "https://") ? "https" : "http,https");
+  if (const std::string authorities = os::RegistryReadString(
+          os::RegistryRoot::LocalMachine, kUpdateKey, "CAFile");
+      !authorities.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.c_str());
+  }
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -293,6 +303,46 @@ std::optional<fs::path> InsidePath(std::string name, bool& directory) {
   return path;
 }
 
+// The entry's modification time as the archive's extra fields record it in universal time: the
+// extended time stamp (0x5455, seconds since 1970) that Unix archivers write, else the NTFS
+// times (0x000a, 100 ns since 1601). nullopt when the entry has neither: then only its DOS time
+// is known, a wall-clock time without its zone.
+std::optional<time_t> UniversalTime(zip_t* zip, zip_uint64_t index) {
+  auto little = [](const zip_uint8_t* at, int bytes) {
+    std::uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | at[i];
+    return value;
+  };
+  for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+    zip_uint16_t length = 0;
+    const zip_uint8_t* data =
+        zip_file_extra_field_get_by_id(zip, index, 0x5455, 0, &length, where);
+    // Flags, then the modification time first when bit 0 says it is there.
+    if (data != nullptr && length >= 5 && (data[0] & 1) != 0) {
+      return static_cast<time_t>(little(data + 1, 4));
+    }
+  }
+  for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+    zip_uint16_t length = 0;
+    const zip_uint8_t* data =
+        zip_file_extra_field_get_by_id(zip, index, 0x000a, 0, &length, where);
+    // Four reserved bytes, then tagged attributes; tag 1 (24 bytes) begins with the
+    // modification time.
+    for (size_t at = 4; data != nullptr && at + 4 <= length;) {
+      const auto tag = little(data + at, 2), size = little(data + at + 2, 2);
+      if (tag == 1 && size >= 8 && at + 4 + 8 <= length) {
+        constexpr std::uint64_t kTicksPerSecond = 10000000;
+        constexpr std::uint64_t kSecondsBefore1970 = 11644473600ULL;
+        const std::uint64_t seconds = little(data + at + 4, 8) / kTicksPerSecond;
+        if (seconds < kSecondsBefore1970) break;
+        return static_cast<time_t>(seconds - kSecondsBefore1970);
+      }
+      at += 4 + size;
+    }
+  }
+  return std::nullopt;
+}
+
 class Archive {
  public:
   explicit Archive(zip_t* zip) : zip_(zip) {}
@@ -352,7 +402,11 @@ bool ListEntries(zip_t* zip, std::vector<Entry>& entries, std::string& reason) {
       return false;
     }
     entry.size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
-    entry.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : ::time(nullptr);
+    if (const auto universal = UniversalTime(zip, index)) {
+      entry.mtime = *universal;
+    } else {
+      entry.mtime = (st.valid & ZIP_STAT_MTIME) ? st.mtime : ::time(nullptr);
+    }
     total += static_cast<std::int64_t>(entry.size);
     if (entry.size > static_cast<zip_uint64_t>(kMaxBytes) || total > kMaxBytes) {
       reason = "the archive unpacks to more than 512 MiB";

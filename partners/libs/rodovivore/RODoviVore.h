@@ -18,8 +18,11 @@
 // `error`. `mode`, `text`, `vendor` ("VTRM") and `reserved` are taken and not used. `timeout`
 // is a number of seconds ("60"; anything else reads as 60): the time to connect, and the time
 // a transfer may stall; a whole transfer may take ten times as long. The remote archive is
-//   - an "http://" or "https://" URL, fetched with libcurl (redirects to http(s) followed, at
-//     most five; an answer of 400 or above is a failure),
+//   - an "http://" or "https://" URL, fetched with libcurl (at most five redirects followed:
+//     from http to http or https, from https only to https; an answer of 400 or above is a
+//     failure). Server certificates are checked against the system's authorities, or against
+//     the certificate file that HKEY_LOCAL_MACHINE\Software\VTRM\Tandrel "CAFile" names (a site
+//     whose file server has a certificate of the site's own authority),
 //   - a "file://" URL, read with libcurl,
 //   - or a path of a folder on this computer or a mounted share ("\" reads as "/"), copied.
 // The local file (the temporary archive, whose name is predictable) is never followed through a
@@ -39,7 +42,11 @@
 // checked (size and CRC); only when every entry is complete is each file moved over its
 // namesake with a rename, so a program that has the old file open or mapped keeps it intact and
 // a failure leaves the old files as they were. A file takes the modification time of its entry
-// and its permission bits (without set-id bits; 0644 when the archive records none). A path in
+// and its permission bits (without set-id bits; 0644 when the archive records none). The time
+// is the entry's universal time where the archive records one (the extended time stamp that
+// Unix archivers write, or the NTFS times), so that it compares with the stamp whatever the
+// time zones of the archiver and of this computer; an entry with its DOS time alone is read in
+// this computer's local time. A path in
 // the folder that is a symbolic link or a file where a folder is needed fails the unpacking.
 // `count` receives the number of files unpacked.
 //

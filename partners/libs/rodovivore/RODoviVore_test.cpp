@@ -161,6 +161,70 @@ TEST_F(RODoviVore, FetchesOverHttpAndReportsWhatFailed) {
   EXPECT_FALSE(fs::exists(local));
 }
 
+// A registry store of the test's own with the updater's key and its values.
+class RegistryStore {
+ public:
+  RegistryStore(const fs::path& file, const std::string& values) {
+    const char* previous = std::getenv("QRN_REGISTRY");
+    previous_ = previous ? previous : "";
+    WriteFile(file, "[HKEY_LOCAL_MACHINE\\Software\\VTRM\\Tandrel]\n" + values);
+    setenv("QRN_REGISTRY", file.c_str(), 1);
+  }
+  ~RegistryStore() { setenv("QRN_REGISTRY", previous_.c_str(), 1); }
+
+ private:
+  std::string previous_;
+};
+
+TEST_F(RODoviVore, FollowsNoRedirectFromHttpsToHttp) {
+  const fixtures::LoopbackCertificate tls = fixtures::MakeLoopbackCertificate(temp_ / "tls");
+  // The site's own authority, named in the registry as an installation names it.
+  RegistryStore registry(temp_ / "registry.ini", "CAFile=" + tls.certificate.string() + "\n");
+  fixtures::LoopbackServer plain;
+  fixtures::LoopbackServer secure(tls);
+  const std::string bytes(5000, 's');
+  plain.Serve("/pkg/qzlb27s.so.zip", bytes);
+  secure.Serve("/pkg/qzlb27s.so.zip", bytes);
+  secure.Redirect("/down/qzlb27s.so.zip", plain.Url("/pkg/qzlb27s.so.zip"));
+  secure.Redirect("/moved/qzlb27s.so.zip", secure.Url("/pkg/qzlb27s.so.zip"));
+  plain.Redirect("/up/qzlb27s.so.zip", secure.Url("/pkg/qzlb27s.so.zip"));
+  plain.Redirect("/file/qzlb27s.so.zip", "file://" + (temp_ / "tls/loopback-key.pem").string());
+  const struct {
+    std::string remote;
+    bool fetched;
+  } cases[] = {
+      {secure.Url("/pkg/qzlb27s.so.zip"), true},
+      {secure.Url("/moved/qzlb27s.so.zip"), true},   // https to https
+      {plain.Url("/up/qzlb27s.so.zip"), true},       // http to https
+      {secure.Url("/down/qzlb27s.so.zip"), false},   // https to http
+      {plain.Url("/file/qzlb27s.so.zip"), false},    // http to a file of this computer
+  };
+  for (const auto& c : cases) {
+    const fs::path local = temp_ / "QZLB27S.so.zip";
+    const Result r = Download(c.remote, local.string(), "10");
+    EXPECT_EQ(r.ok, c.fetched ? 1 : 0) << c.remote << ": " << r.error;
+    if (c.fetched) {
+      EXPECT_EQ(ReadFile(local), bytes) << c.remote;
+    } else {
+      EXPECT_EQ(r.code, CURLE_UNSUPPORTED_PROTOCOL) << c.remote << ": " << r.error;
+      EXPECT_FALSE(fs::exists(local)) << c.remote;
+    }
+    fs::remove(local);
+  }
+}
+
+TEST_F(RODoviVore, RefusesAServerItDoesNotTrust) {
+  // The same https server without its authority named: the system's authorities do not know it.
+  const fixtures::LoopbackCertificate tls = fixtures::MakeLoopbackCertificate(temp_ / "tls");
+  RegistryStore registry(temp_ / "registry.ini", "Other=1\n");
+  fixtures::LoopbackServer secure(tls);
+  secure.Serve("/pkg/qzlb27s.so.zip", "bytes");
+  const Result r = Download(secure.Url("/pkg/qzlb27s.so.zip"), (temp_ / "a.zip").string(), "10");
+  EXPECT_EQ(r.ok, 0);
+  EXPECT_EQ(r.code, CURLE_PEER_FAILED_VERIFICATION) << r.error;
+  EXPECT_FALSE(fs::exists(temp_ / "a.zip"));
+}
+
 TEST_F(RODoviVore, RefusesSourcesItCannotRead) {
   const fs::path local = temp_ / "a.zip";
   const struct {
@@ -267,6 +331,61 @@ TEST_F(RODoviVore, UnpacksOverTheOldFilesAndKeepsTheEntryTime) {
   struct stat file {};
   ASSERT_EQ(::stat((folder / "QZLB27S.so").c_str(), &file), 0);
   EXPECT_EQ(file.st_mtime, st.mtime);
+}
+
+// The file server's stamp is the universal time of the file; an archiver writes the entry's DOS
+// time in the local time of its own computer, and Unix and Windows archivers add the universal
+// time. Whatever the zones of the archiver and of this computer, the unpacked file is current
+// against the stamp, and a newer stamp still asks for the file.
+TEST_F(RODoviVore, AnUnpackedFileIsCurrentInEveryTimeZone) {
+  const char* previous = std::getenv("TZ");
+  const std::string previousZone = previous ? previous : "";
+  const time_t published = 1797211419;  // 2026-12-14 01:23:39 UTC
+  const char* stamp = "20261214012339";
+  const char* zones[] = {"Asia/Shanghai", "America/New_York", "UTC"};
+  const struct {
+    ZipItem::Times times;
+    const char* name;
+  } fields[] = {{ZipItem::Extended, "extended time stamp"}, {ZipItem::Ntfs, "NTFS times"}};
+  for (const char* archiver : zones) {
+    for (const auto& field : fields) {
+      setenv("TZ", archiver, 1);
+      tzset();
+      const fs::path archive = temp_ / "a.zip";
+      MakeZip(archive, {ZipItem{"QZLB27S.so", "new library", ZipItem::File, published,
+                                field.times}});
+      for (const char* here : zones) {
+        setenv("TZ", here, 1);
+        tzset();
+        TempFolder place;
+        const fs::path file = place / "QZLB27S.so";
+        WriteFile(file, "old library");
+        fixtures::SetFileTime(file, 1073039400);
+        ASSERT_EQ(compare_(stamp, file.c_str()), 1);
+        const Result r = Unzip(archive, place.path());
+        ASSERT_EQ(r.ok, 1) << r.error;
+        struct stat st {};
+        ASSERT_EQ(::stat(file.c_str(), &st), 0);
+        const std::string what =
+            std::string(field.name) + ", archived in " + archiver + ", unpacked in " + here;
+        EXPECT_EQ(st.st_mtime, published) << what;
+        EXPECT_EQ(compare_(stamp, file.c_str()), 0) << what;
+        EXPECT_EQ(compare_("20261214012342", file.c_str()), 1) << what << ": a newer release";
+      }
+    }
+  }
+  // An entry with its DOS time alone is read in local time: current where it was written.
+  setenv("TZ", "Asia/Shanghai", 1);
+  tzset();
+  MakeZip(temp_ / "dos.zip", {ZipItem{"QZLB27S.so", "new", ZipItem::File, published + 1}});
+  EXPECT_EQ(Unzip(temp_ / "dos.zip", temp_.path()).ok, 1);
+  EXPECT_EQ(compare_(stamp, (temp_ / "QZLB27S.so").c_str()), 0);
+  if (previousZone.empty()) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", previousZone.c_str(), 1);
+  }
+  tzset();
 }
 
 TEST_F(RODoviVore, RefusesTheWholeArchiveWhenAnEntryLeavesTheFolder) {
