@@ -102,7 +102,9 @@ class QtModalRunner : public ModalRunner {
     if (form.ModalResult() == mrNone) loop.exec();
     if (!alive) return result == mrNone ? mrCancel : result;
     form.SetModalEndHandler({});
-    form.setWindowModality(Qt::NonModal);
+    // The window stays application-modal until ShowModal has hidden it: switched off while it is
+    // still on the screen, Qt keeps it as the modal window and the windows behind it stay blocked
+    // after it is gone.
     return form.ModalResult();
   }
 };

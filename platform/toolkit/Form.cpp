@@ -194,24 +194,73 @@ void Form::SetActiveControlWidget(QWidget* widget) {
   SetActiveControl(dynamic_cast<WinControl*>(ControlOf(widget)));
 }
 
+namespace {
+
+// A control that is no windowed control but takes the focus by Tab (a speed button beside its
+// edit, the arrow button beside OK).
+bool TakesTabFocus(Control* control) {
+  return MixinCast<WinControl>(control) == nullptr &&
+         (control->Widget()->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
+// The controls of `parent` that take the focus by Tab without being windowed controls, each
+// after the windowed control created before it on the same parent (an edit's lookup button
+// follows the edit), or first when none was: the answer holds those following `control` (null:
+// those that come first).
+std::vector<Control*> FollowersOf(WinControl* parent, WinControl* control) {
+  std::vector<Control*> followers;
+  WinControl* previous = nullptr;
+  for (Control* child : parent->ControlList()) {
+    if (WinControl* win = MixinCast<WinControl>(child)) {
+      previous = win;
+    } else if (previous == control && TakesTabFocus(child)) {
+      followers.push_back(child);
+    }
+  }
+  return followers;
+}
+
+// The stops in tab order below `parent`, depth first: each windowed control, the stops inside
+// it, then the speed buttons that go with it.
+void AppendTabStops(WinControl* parent, std::vector<Control*>& list) {
+  for (Control* c : FollowersOf(parent, nullptr)) list.push_back(c);
+  for (WinControl* w : parent->TabList()) {
+    list.push_back(w);
+    AppendTabStops(w, list);
+    for (Control* c : FollowersOf(parent, w)) list.push_back(c);
+  }
+}
+
+}  // namespace
+
 void Form::SelectNext(WinControl* current, bool forward, bool checkTabStop) {
-  std::vector<WinControl*> list;
-  GetTabOrderList(list);
+  SelectNextWidget(current ? current->Widget() : nullptr, forward, checkTabStop);
+}
+
+void Form::SelectNextWidget(QWidget* current, bool forward, bool checkTabStop) {
+  std::vector<Control*> list;
+  AppendTabStops(this, list);
   if (list.empty()) return;
   const int count = static_cast<int>(list.size());
   int start = -1;
   if (current) {
-    auto it = std::find(list.begin(), list.end(), current);
+    auto it = std::find_if(list.begin(), list.end(),
+                           [current](Control* c) { return c->Widget() == current; });
     if (it != list.end()) start = static_cast<int>(it - list.begin());
   }
   if (start < 0) start = forward ? count - 1 : 0;
   for (int step = 1; step <= count; ++step) {
     const int index = ((forward ? start + step : start - step) % count + count) % count;
-    WinControl* candidate = list[static_cast<size_t>(index)];
-    if (candidate == current) break;
-    if ((!checkTabStop || candidate->TabStop()) && candidate->CanFocus() &&
-        candidate->Widget()->focusPolicy() != Qt::NoFocus) {
-      candidate->SetFocus();
+    Control* candidate = list[static_cast<size_t>(index)];
+    if (candidate->Widget() == current) break;
+    if (WinControl* win = candidate->AsWinControl()) {
+      if ((!checkTabStop || win->TabStop()) && win->CanFocus() &&
+          win->Widget()->focusPolicy() != Qt::NoFocus) {
+        win->SetFocus();
+        return;
+      }
+    } else if (candidate->Showing() && candidate->Enabled() && isActiveWindow()) {
+      candidate->Widget()->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
       return;
     }
   }
@@ -308,17 +357,21 @@ int Form::ShowModal() {
       modal_result_ = mrNone;
     }
   } catch (...) {
-    if (self) {
-      modal_ = false;
-      SetVisible(false);
-    }
+    if (self) EndModalRun();
     throw;
   }
-  modal_ = false;
-  SetVisible(false);
+  EndModalRun();
   const int result = modal_result_;
   if (action == caFree) Release();
   return result;
+}
+
+void Form::EndModalRun() {
+  modal_ = false;
+  // Hidden first, then no longer modal: in the other order Qt would go on treating the hidden
+  // window as the modal one and refuse all input to the windows behind it.
+  SetVisible(false);
+  if (isModal()) setWindowModality(Qt::NonModal);
 }
 
 void Form::WndProc(Message& message) {

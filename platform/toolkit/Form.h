@@ -114,7 +114,11 @@ class Form : public QWidget, public WinControl {
   void SetActiveControl(WinControl* control);
   // Moves the focus to the next (or previous) control in tab order after `current` (from the
   // start with null), wrapping around; with `checkTabStop` only controls with TabStop count.
+  // Speed buttons take their turn after the windowed control created before them on their
+  // parent (see SpeedButton.h).
   void SelectNext(WinControl* current, bool forward, bool checkTabStop);
+  // The same from any widget of the window that has the focus (a speed button's).
+  void SelectNextWidget(QWidget* current, bool forward, bool checkTabStop);
   // Offers a dialog key to every control of the window (see Control::DialogKey); true when one
   // used it.
   bool BroadcastDialogKey(Word key, ShiftState shift);
@@ -178,6 +182,8 @@ class Form : public QWidget, public WinControl {
   void SetActiveControlWidget(QWidget* widget);
   void ApplyWindowFlags();
   void PlaceOnScreen();
+  // Ends a modal run: hides the form, then lifts its modality.
+  void EndModalRun();
 
   bool key_preview_ = false;
   bool scaled_ = false;

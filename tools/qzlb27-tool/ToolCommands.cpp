@@ -4,12 +4,14 @@
 #include <cstdio>
 #include <span>
 
+#include "JobRequest.h"
 #include "JobsCommand.h"
 #include "automation/DateTime.h"
 #include "automation/Variant.h"
 #include "support/CalendarRules.h"
 #include "support/Format.h"
 #include "support/LibStrs.h"
+#include "support/RunPreview.h"
 #include "support/VarnelIni.h"
 
 using automation::Variant;
@@ -188,18 +190,39 @@ CommandAnswer Config(const std::vector<std::string>& words) {
 
 // ---- Schedules, dates, passwords, formats ---------------------------------------------------
 
+// The runs of an every-N-hours period have a time of day: they are listed as moments, the first
+// at the start date's midnight, the way the job server runs a job that starts on that date.
+std::vector<std::string> HourlyRuns(const std::string& start, const PeriodSpec& period,
+                                    int count) {
+  TRunSchedule schedule;
+  schedule.Period = period;
+  schedule.StartDate = start;
+  std::vector<std::string> lines;
+  for (double moment : PreviewRunMoments(schedule, DateFromYmdText(start), count))
+    lines.push_back(jobserver::MomentText(moment));
+  return lines;
+}
+
 CommandAnswer Schedule(const std::vector<std::string>& words) {
   if (words.size() < 2) throw BadArgument("missing ACTION (next or preview)");
   CommandAnswer answer;
   if (words[1] == "next") {
     Expect(words, 2, {"START", "PERIOD"});
     DateArgument("START", words[2]);
-    answer.lines.push_back(NextScheduleDate(words[2], PeriodArgument(words[3])));
+    const PeriodSpec period = PeriodArgument(words[3]);
+    if (RunPeriodKind(period) == 3)
+      answer.lines = HourlyRuns(words[2], period, 1);
+    else
+      answer.lines.push_back(NextScheduleDate(words[2], period));
   } else if (words[1] == "preview") {
     Expect(words, 2, {"START", "PERIOD", "N"});
     DateArgument("START", words[2]);
     const PeriodSpec period = PeriodArgument(words[3]);
     const int count = IntArgument("N", words[4], 0, 10000);
+    if (RunPeriodKind(period) == 3) {
+      answer.lines = HourlyRuns(words[2], period, count + 1);
+      return answer;
+    }
     std::string run = NextScheduleDate(words[2], period);
     answer.lines.push_back(run);
     for (int i = 0; i < count && !run.empty(); ++i) {
@@ -296,6 +319,7 @@ std::string UsageText() {
          "  schedule preview START PERIOD N\n"
          "      the first run date of a period from START (yyyymmdd), and N more runs\n"
          "      PERIOD: day:N  week:N:WEEKDAY  month:N:DAY  monthday:N:POSITION:WEEKDAY  hour:H\n"
+         "      (every H hours: moments yyyy-mm-dd hh:nn:ss from START's midnight)\n"
          "      WEEKDAY 0 = Sunday ... 6 = Saturday; POSITION 0..3 first..fourth, 4 last\n"
          "  date add DATE UNIT COUNT            UNIT D, M or Y\n"
          "  date shift BASE COUNT UNIT ADJUSTMENT DAYS\n"
