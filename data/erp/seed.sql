@@ -242,6 +242,9 @@ INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000005', 'ENG', 'In
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000006', 'CHS', '无法连接作业服务器，请检查服务器设置！');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000006', 'CHT', '無法連接作業伺服器，請檢查伺服器設定！');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000006', 'ENG', 'Cannot connect to the job server. Please check the server settings.');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000007', 'CHS', '无法连接数据库服务器 %s：%s');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000007', 'CHT', '無法連接資料庫伺服器 %s：%s');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000007', 'ENG', 'Cannot reach the database server %s: %s');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000013', 'CHS', '作业服务器拒绝了此作业：%s');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000013', 'CHT', '作業伺服器拒絕了此作業：%s');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('E', '000013', 'ENG', 'The job server refused the job: %s');
@@ -304,19 +307,23 @@ INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('R', '200235', 'CHT', '�
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('R', '200235', 'ENG', 'The condition scheme could not be applied.');
 
 -- Query definitions of the validator and the lookup service. :P1, :P2, ... are elements 0, 1, ...
--- of the caller's parameter array. ADMMB 01 answers [name, type, system, no direct processing,
--- job log, version, Traditional name, English name]; 11 the first four of them. PURTI 04 checks
--- that a document of type P1 and number P2 (blank-padded) exists in state P3 with kind P4;
--- PURTI 03 lists those documents, of type P1 when one is given. GENES 01 finds a user's scheme
--- by name; QRNMA 04 lists the system users [code, name, mobile, e-mail].
+-- of the caller's parameter array; :COMPANY is the company the caller signed on to, so that the
+-- definitions over a company's data (PURTI, PURMA, INVMB) never show or accept another company's
+-- rows. ADMMB 01 answers [name, type, system, no direct processing, job log, version,
+-- Traditional name, English name]; 11 the first four of them. PURTI 04 checks that a document of
+-- type P1 and number P2 (blank-padded) exists in state P3 with kind P4; PURTI 03 lists those
+-- documents, of type P1 when one is given. Kind "U" asks for the documents the confirmation job
+-- (QZLB27) confirms: returns of goods (TI005 "U") and price allowances ("D", which move no
+-- stock); "D" asks for price allowances alone. GENES 01 finds a user's scheme by name; QRNMA 04
+-- lists the system users [code, name, mobile, e-mail].
 INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('ADMMB', '01', 'SELECT MB002, MB003, MB004, MB005, MB006, MB007, MB008, MB009 FROM ADMMB WHERE UPPER(MB001) = UPPER(:P1)', '程序名称;类型;系统;不可直接处理;作业记录;版本;繁体名称;英文名称', '程序资料');
 INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('ADMMB', '11', 'SELECT MB002, MB003, MB004, MB005 FROM ADMMB WHERE UPPER(MB001) = UPPER(:P1)', '程序名称;类型;系统;不可直接处理', '程序是否可直接处理');
-INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('PURTI', '03', 'SELECT TI001, TI002, TI003, TI004, ISNULL(MA002, '''') MA002, TI007, TI008, TI006 FROM PURTI LEFT JOIN PURMA ON MA001 = TI004 WHERE (RTRIM(:P1) = '''' OR TI001 = RTRIM(:P1)) AND TI009 = :P3 AND TI005 = :P4 ORDER BY TI001, TI002', '单别;单号;退货日期;供应商;供应商简称;数量;金额;备注', '采购退货单查询');
-INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('PURTI', '04', 'SELECT TI001, TI002, TI003, TI004, TI009 FROM PURTI WHERE TI001 = RTRIM(:P1) AND TI002 = RTRIM(:P2) AND TI009 = :P3 AND TI005 = :P4', '单别;单号;退货日期;供应商;确认码', '采购退货单检查');
+INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('PURTI', '03', 'SELECT TI001, TI002, TI003, TI004, ISNULL(MA002, '''') MA002, TI007, TI008, TI006 FROM PURTI LEFT JOIN PURMA ON PURMA.MA001 = PURTI.TI004 AND PURMA.COMPANY = PURTI.COMPANY WHERE (RTRIM(:P1) = '''' OR TI001 = RTRIM(:P1)) AND TI009 = :P3 AND (TI005 = :P4 OR (:P4 = ''U'' AND TI005 = ''D'')) AND PURTI.COMPANY = :COMPANY ORDER BY TI001, TI002', '单别;单号;退货日期;供应商;供应商简称;数量;金额;备注', '采购退货单查询');
+INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('PURTI', '04', 'SELECT TI001, TI002, TI003, TI004, TI009 FROM PURTI WHERE TI001 = RTRIM(:P1) AND TI002 = RTRIM(:P2) AND TI009 = :P3 AND (TI005 = :P4 OR (:P4 = ''U'' AND TI005 = ''D'')) AND COMPANY = :COMPANY', '单别;单号;退货日期;供应商;确认码', '采购退货单检查');
 INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('GENES', '01', 'SELECT NCONDITION, CREATE_DATE FROM GENES WHERE NCONDITION = :P1 AND CREATOR = :P2 AND PROGRAMME = :P3', '方案名称;创建日期', '条件方案是否已存在');
 INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('QRNMA', '04', 'SELECT MA001, MA002, MA003, MA004 FROM QRNMA ORDER BY MA001', '用户代号;用户名称;手机号码;电子邮件', '系统用户查询');
-INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('PURMA', '01', 'SELECT MA002, MA003 FROM PURMA WHERE MA001 = RTRIM(:P1)', '简称;全称', '供应商检查');
-INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('INVMB', '01', 'SELECT MB002, MB003, MB004 FROM INVMB WHERE MB001 = RTRIM(:P1)', '品名;规格;单位', '品号检查');
+INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('PURMA', '01', 'SELECT MA002, MA003 FROM PURMA WHERE MA001 = RTRIM(:P1) AND COMPANY = :COMPANY', '简称;全称', '供应商检查');
+INSERT INTO ADMQD (QD001, QD002, QD003, QD004, QD005) VALUES ('INVMB', '01', 'SELECT MB002, MB003, MB004 FROM INVMB WHERE MB001 = RTRIM(:P1) AND COMPANY = :COMPANY', '品名;规格;单位', '品号检查');
 
 -- Phrases of two users, and the query definition the lookup service reads them with.
 INSERT INTO QRNPH (PH001, PH002, PH003) VALUES ('DS', '0001', '月底前确认所有退货单');

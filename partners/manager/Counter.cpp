@@ -68,6 +68,8 @@ TWorkCounter::TWorkCounter(TWorkCenterDataPtr data) : data_(std::move(data)) {
 
 Variant TWorkCounter::GetSysInfo(CallArgs a) {
   const std::string company = automation::VarToStr(a[0]);
+  // The caller names the company it works for; the validator's checks keep to it.
+  data_->SetCompanyCode(company);
   db::Statement rows = data_->Database().Query(
       "SELECT SI002, SI003 FROM ADMSI WHERE SI001 = :COMPANY ORDER BY SI002",
       {{"COMPANY", Variant(company)}});
@@ -85,6 +87,10 @@ Variant TWorkCounter::GetSysInfo(CallArgs a) {
 Variant TWorkCounter::GetCounter(CallArgs a) {
   const std::string name = automation::VarToStr(a[0]);
   const Variant params = a.Count() > 1 ? a[1] : Variant();
+  if (a.Count() > 2) {
+    const std::vector<Variant> context = ParamList(a[2]);
+    if (!context.empty()) data_->SetCompanyCode(automation::VarToStr(context[0]));
+  }
   if (os::SameText(name, "ResultConnectString")) return Variant(data_->Settings().Database);
   if (os::SameText(name, "SimpleSQL")) return SimpleSql(params);
   throw automation::Error("Unknown counter '" + name + "'");

@@ -2,8 +2,10 @@
 //
 //   GetSysInfo(&CompanyCode)   the company's system information (ADMSI) as a two-dimensional
 //                              array [0..1, 0..n-1]: row 0 the names, row 1 the values, by name;
-//                              empty for a company without any
-//   GetCounter(Name, &Params, [CompanyCode, SystemDbName])   by Name, without regard to case:
+//                              empty for a company without any; the company named becomes
+//                              the one the validator's checks keep to (WorkCenterData.h)
+//   GetCounter(Name, &Params, [CompanyCode, SystemDbName])   by Name, without regard to case
+//                              (the company named is kept as GetSysInfo keeps it):
 //     "ResultConnectString"    the ERP database's connection string (db/Connection.h)
 //     "SimpleSQL"              Params = [statement, column]: runs one read-only SELECT and answers
 //                              the column's values (the first column when none is named), one

@@ -140,6 +140,8 @@ Variant TF2WindowService::F2GetData(CallArgs a) {
   const std::string key = automation::VarToStr(ArgAt(args, 1));
   const std::optional<TQueryDefinition> query = data_->FindQuery(table, key);
   if (!query) throw automation::Error("No query definition for " + table + " " + key);
+  // The lookup lists the rows of the company the caller works for.
+  data_->SetCompanyCode(automation::VarToStr(ArgAt(args, 5)));
   const bool multiple = IntegerOf(ArgAt(args, 8), 1) != 1;
   return RunLookup(*data_, *query, ArgAt(args, 2), multiple, automation::VarToStr(ArgAt(args, 4)),
                    IntegerOf(ArgAt(args, 7), 0), automation::VarToStr(ArgAt(args, 5)));

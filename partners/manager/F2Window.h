@@ -6,9 +6,10 @@
 //                     (1 one; any other number several, by check boxes), 9 .. 18 as the module
 //                     sends them (product code, restriction text, rights, manager, user)].
 //                     Opens the lookup window (LookupWindow.h) on the rows of the query
-//                     definition, captioned by its description, with the extra text as the first
-//                     filter; answers the chosen rows (an array of row arrays), unassigned after
-//                     Cancel or when nothing was chosen. A table and key without a definition
+//                     definition (:COMPANY the company of element 5), captioned by its
+//                     description, with the extra text as the first filter; answers the
+//                     chosen rows (an array of row arrays), unassigned after Cancel or when
+//                     nothing was chosen. A table and key without a definition
 //                     raise automation::Error naming them.
 //   ShowInputDay(Args) Args = [Republic of China years (boolean), start "yyyymmdd", system
 //                     database]. Opens the calendar (InputDay.h) on the start date (today when

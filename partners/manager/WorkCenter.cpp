@@ -58,6 +58,9 @@ void TWorkCenterManager::Define() {
   DefineMethod("Com_F2Window", [this](CallArgs) { return Variant(lookup_); });
   DefineProperty("VersionType", [this] { return Variant(data_->Settings().Version); });
   DefineProperty("ProductID", [this] { return Variant(data_->Settings().ProductID); });
+  DefineProperty(
+      "CompanyCode", [this] { return Variant(data_->CompanyCode()); },
+      [this](const Variant& value) { data_->SetCompanyCode(automation::VarToStr(value), true); });
   DefineMethod("GetMessage", [this](CallArgs a) { return GetMessage(a); });
   DefineMethod("CallHelp", [this](CallArgs a) { return CallHelp(a); });
   DefineMethod("GetFileList", [this](CallArgs a) { return GetFileList(a); });

@@ -6,6 +6,11 @@
 //   Com_Counter, Com_Validator, Com_F2Window   the three services (the same objects every time)
 //   VersionType                                 [ProductVersion] Version of the client file
 //   ProductID                                   the product code ([Work Center] ProductID, 3)
+//   CompanyCode                                 the signed-on company (read and write): the
+//                                               validator's and the lookup's query definitions
+//                                               see its rows alone. A host sets it when it signs
+//                                               on; otherwise the company the module names to
+//                                               the counter (GetSysInfo) is taken
 //   GetMessage(Type, Id)                        the catalogue text in the user's language (ADMMS);
 //                                               "Can not Get Message\rType= <type>, ID= <id> "
 //                                               when the catalogue has none

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "db/Connection.h"
+#include "db/ErpDatabase.h"
+#include "support/Logs.h"
 #include "os/AsciiCase.h"
 #include "os/IniFile.h"
 #include "os/Paths.h"
@@ -102,12 +104,36 @@ TWorkCenterData::TWorkCenterData(TWorkCenterSettings settings) : settings_(std::
 
 TWorkCenterData::~TWorkCenterData() = default;
 
+void TWorkCenterData::SetCompanyCode(const std::string& company, bool fromHost) {
+  const std::string code = Trimmed(company);
+  if (fromHost) {
+    company_ = code;
+    companyFromHost_ = !code.empty();
+  } else if (!companyFromHost_ && !code.empty()) {
+    company_ = code;
+  }
+}
+
 db::Connection& TWorkCenterData::Database() {
   if (!database_) {
     if (settings_.Database.empty()) {
       throw db::Error("The work center has no ERP database: VarnelS.ini names no main database");
     }
-    database_ = std::make_unique<db::Connection>(settings_.Database);
+    // A server that did not answer is not asked again at once: every call of a window would
+    // otherwise wait for the driver's time-out anew.
+    const auto now = std::chrono::steady_clock::now();
+    if (!openFailure_.empty() && now - openFailedAt_ < kOpenRetryDelay) {
+      throw db::Error(openFailure_);
+    }
+    try {
+      database_ = std::make_unique<db::Connection>(settings_.Database);
+      openFailure_.clear();
+    } catch (const db::OpenError& e) {
+      openFailure_ = db::UnreachableServerText(e, settings_.Language);
+      openFailedAt_ = now;
+      WriteAlertLog(kLogName, openFailure_, "D");
+      throw db::Error(openFailure_, e.NativeCode(), e.EngineErrors());
+    }
   }
   return *database_;
 }
@@ -141,8 +167,14 @@ TQueryRows TWorkCenterData::RunQuery(const TQueryDefinition& query, const Varian
   const std::vector<Variant> values = ParamList(params);
   db::Statement statement = Database().Prepare(query.Sql);
   for (const std::string& name : statement.ParamNames()) {
-    // :P1 is element 0; a parameter the caller did not give, or any other name, is NULL.
+    // :P1 is element 0; :COMPANY the signed-on company; a parameter the caller did not give,
+    // or any other name, is NULL.
     Variant value = Variant::Null();
+    if (os::SameText(name, "COMPANY")) {
+      if (!company_.empty()) value = Variant(company_);
+      statement.Bind(name, value);
+      continue;
+    }
     if (name.size() > 1 && (name[0] == 'P' || name[0] == 'p')) {
       size_t number = 0;
       bool digits = true;
@@ -174,7 +206,18 @@ TQueryRows TWorkCenterData::RunQuery(const TQueryDefinition& query, const Varian
 
 std::optional<std::string> TWorkCenterData::MessageText(std::string_view type,
                                                         std::string_view number) {
-  db::Statement rows = Database().Query(
+  db::Connection* database = nullptr;
+  try {
+    database = &Database();
+  } catch (const db::Error&) {
+    // The catalogue lies in the database that cannot be reached: its built-in copy still
+    // gives the user's words.
+    const std::string text = db::BuiltInMessageText(os::AsciiUpperCase(Trimmed(type)),
+                                                    Trimmed(number), settings_.Language);
+    if (text.empty()) return std::nullopt;
+    return text;
+  }
+  db::Statement rows = database->Query(
       "SELECT MS003, MS004 FROM ADMMS WHERE MS001 = :TYPE AND MS002 = :NUMBER",
       {{"TYPE", Variant(os::AsciiUpperCase(Trimmed(type)))}, {"NUMBER", Variant(Trimmed(number))}});
   std::optional<std::string> simplified;

@@ -20,13 +20,16 @@
 //                             "[Client Components] LangType")
 //
 // Query definitions (table ADMQD) turn a table and a key into a SELECT whose parameters :P1,
-// :P2, ... take the elements 0, 1, ... of the caller's parameter array. Parameters are always
-// bound, never written into the statement. Texts exchanged with the callers are 8-bit texts in
+// :P2, ... take the elements 0, 1, ... of the caller's parameter array, and whose parameter
+// :COMPANY takes the signed-on company (CompanyCode below), so that a definition over the data
+// of the companies sees the signed-on company's rows alone. Parameters are always bound, never
+// written into the statement. Texts exchanged with the callers are 8-bit texts in
 // code page 936 (the database code page of the module).
 //
 // Everything runs on the thread that made the object (the user-interface thread of the host).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,20 +84,34 @@ class TWorkCenterData {
 
   const TWorkCenterSettings& Settings() const { return settings_; }
 
+  // The company the callers work for: the one the host signed on to (the manager's property
+  // CompanyCode), else the last one a caller of the services named (GetSysInfo, GetCounter,
+  // F2GetData). "" until one is known; the query definitions then find no company's rows.
+  const std::string& CompanyCode() const { return company_; }
+  // `fromHost`: the host's sign-on, which the callers' names no longer replace.
+  void SetCompanyCode(const std::string& company, bool fromHost = false);
+
   // The ERP database, opened on first use. db::Error when none is configured or it does not
-  // open.
+  // open; for a database that does not open, the text is the catalogue's message E 000007 in
+  // the user's language naming the server and the driver's reason, which also goes to the alert
+  // log "OstrelWorkCenter". After such a failure the database is tried again only
+  // kOpenRetryDelay later (the same error until then).
   db::Connection& Database();
+  static constexpr std::chrono::seconds kOpenRetryDelay{20};
+  static constexpr const char* kLogName = "OstrelWorkCenter";
 
   // The definition of table + key (compared without regard to case); nullopt when there is none.
   std::optional<TQueryDefinition> FindQuery(std::string_view table, std::string_view key);
   // Runs a definition with the caller's parameters bound (an array: element i is :P<i+1>; a
-  // single value is :P1; a parameter without a value is NULL). At most `limit` rows (0: all).
+  // single value is :P1; a parameter without a value is NULL) and :COMPANY the signed-on
+  // company (NULL while none is known). At most `limit` rows (0: all).
   // db::Error for a statement the database refuses or a parameter that cannot be bound.
   TQueryRows RunQuery(const TQueryDefinition& query, const automation::Variant& params,
                       size_t limit = 0);
 
   // The catalogue text of a message in the user's language (ADMMS), the Simplified Chinese one
-  // when that language has none; nullopt when the catalogue has neither.
+  // when that language has none; nullopt when the catalogue has neither. While the database
+  // cannot be reached, the text of the built-in catalogue (db/ErpDatabase.h).
   std::optional<std::string> MessageText(std::string_view type, std::string_view number);
 
   // Applies the language pack of the window's class ("MultiLanguage/<language>/<class>.Lng"
@@ -111,6 +128,10 @@ class TWorkCenterData {
  private:
   TWorkCenterSettings settings_;
   std::unique_ptr<db::Connection> database_;
+  std::string company_;
+  bool companyFromHost_ = false;
+  std::string openFailure_;
+  std::chrono::steady_clock::time_point openFailedAt_;
 };
 
 using TWorkCenterDataPtr = std::shared_ptr<TWorkCenterData>;

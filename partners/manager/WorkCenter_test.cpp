@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <set>
 
 #include "Counter.h"
 #include "automation/ClassRegistry.h"
@@ -30,6 +34,12 @@ class WorkCenterTest : public testing::Test {
  protected:
   explicit WorkCenterTest(const std::string& uiCodePage = "936") : install(uiCodePage) {
     manager = automation::CreateOleObject(workcenter::kManagerClass);
+  }
+
+  // What the module does first: it asks the counter for its company's system information.
+  void SignOn(const char* company) {
+    std::vector<Variant> args{Variant(company)};
+    CallByRef(Counter(), "GetSysInfo", args);
   }
   ~WorkCenterTest() override { manager = Variant(); }
 
@@ -181,14 +191,19 @@ struct CheckCase {
 };
 
 TEST_F(WorkCenterTest, CheckValueFindsTheFirstRowOfItsDefinition) {
+  SignOn("DEMO");
   const CheckCase cases[] = {
       {"ADMMB", "01", {"qzlb27"}, true, "采购退货批次确认"},
       {"admmb", "11", {"QZLB29"}, true, "采购退货批次作废"},
       {"ADMMB", "01", {"NOSUCH"}, false, ""},
-      // The module window's check: type and number blank-padded, unconfirmed returns of goods.
+      // The module window's check: type and number blank-padded, unconfirmed documents the
+      // confirmation takes — returns of goods and price allowances.
       {"PURTI", "04", {"3501", "20261212001", "N", "U"}, true, "3501"},
       {"PURTI", "04", {"3501", "20261003001", "N", "U"}, false, ""},  // confirmed
-      {"PURTI", "04", {"3502", "20261108001", "N", "U"}, false, ""},  // a price allowance
+      {"PURTI", "04", {"3502", "20261108001", "N", "U"}, true, "3502"},  // a price allowance
+      {"PURTI", "04", {"3502", "20261108001", "N", "D"}, true, "3502"},
+      {"PURTI", "04", {"3501", "20261212001", "N", "D"}, false, ""},  // goods, not an allowance
+      {"PURTI", "04", {"3511", "20261202001", "N", "U"}, false, ""},  // company DEMO2's
       {"PURTI", "04", {"3501' OR '1'='1", "x' OR '1'='1", "N", "U"}, false, ""},
       {"PURTI", "04", {"3501"}, false, ""},  // parameters missing are NULL
       {"GENES", "01", {"x", "DS", "QZLB27"}, false, ""},
@@ -217,8 +232,11 @@ TEST_F(WorkCenterTest, CheckValueFindsTheFirstRowOfItsDefinition) {
 }
 
 TEST_F(WorkCenterTest, AParameterHoldingAQuoteIsBoundAsText) {
+  SignOn("DEMO");
   db::Connection connection = install.Connect();
-  connection.Execute("INSERT INTO PURMA (MA001, MA002, MA003) VALUES ('Q''01', 'O''Brien', 'x')");
+  connection.Execute(
+      "INSERT INTO PURMA (MA001, MA002, MA003, COMPANY) VALUES ('Q''01', 'O''Brien', 'x', "
+      "'DEMO')");
   Variant result;
   ASSERT_TRUE(Validate("CheckValue", "PURMA", "01", VarArrayOf({"Q'01"}), result));
   EXPECT_EQ(automation::VarToStr(result[0]), "O'Brien");
@@ -229,14 +247,17 @@ TEST_F(WorkCenterTest, AParameterHoldingAQuoteIsBoundAsText) {
 }
 
 TEST_F(WorkCenterTest, QueryDataAnswersEveryRow) {
+  SignOn("DEMO");
   db::Connection connection = install.Connect();
-  const int unconfirmed =
-      connection
-          .QueryValue(
-              "SELECT COUNT(*) FROM PURTI WHERE TI001 = '3501' AND TI009 = 'N' AND TI005 = 'U'")
-          .AsInteger();
+  const int unconfirmed = connection
+                              .QueryValue(
+                                  "SELECT COUNT(*) FROM PURTI WHERE TI001 = '3501' AND TI009 = "
+                                  "'N' AND COMPANY = 'DEMO'")
+                              .AsInteger();
   const int allTypes =
-      connection.QueryValue("SELECT COUNT(*) FROM PURTI WHERE TI009 = 'N' AND TI005 = 'U'")
+      connection
+          .QueryValue("SELECT COUNT(*) FROM PURTI WHERE TI009 = 'N' AND COMPANY = 'DEMO' AND "
+                      "TI005 IN ('U', 'D')")
           .AsInteger();
   Variant rows;
   ASSERT_TRUE(Validate("QueryData", "PURTI", "03", VarArrayOf({"3501", "", "N", "U"}), rows));
@@ -249,12 +270,111 @@ TEST_F(WorkCenterTest, QueryDataAnswersEveryRow) {
   EXPECT_TRUE(rows.IsEmpty());
 }
 
+// Two companies share the database: the checks and lists of one never reach the other's
+// documents, whichever company the caller named last, and nothing is found before a company is
+// known.
+TEST_F(WorkCenterTest, ChecksAndListsKeepToTheSignedOnCompany) {
+  struct Case {
+    const char* company;  // "" : none named yet
+    const char* type;
+    const char* number;
+    bool found;
+  } cases[] = {
+      {"", "3501", "20261212001", false},      {"DEMO", "3501", "20261212001", true},
+      {"DEMO", "3511", "20261202001", false},  {"DEMO2", "3511", "20261202001", true},
+      {"DEMO2", "3501", "20261212001", false}, {"DEMO", "3502", "20261130001", true},
+  };
+  for (const Case& c : cases) {
+    if (*c.company != '\0') SignOn(c.company);
+    Variant row;
+    EXPECT_EQ(Validate("CheckValue", "PURTI", "04",
+                       VarArrayOf({c.type, c.number, "N", "U"}), row),
+              c.found)
+        << c.company << " " << c.type << "-" << c.number;
+  }
+
+  auto listed = [&](const char* company) {
+    SignOn(company);
+    Variant rows;
+    std::set<std::string> types;
+    if (Validate("QueryData", "PURTI", "03", VarArrayOf({"    ", "", "N", "U"}), rows)) {
+      for (int i = rows.Array().LowBound(); i <= rows.Array().HighBound(); ++i)
+        types.insert(automation::VarToStr(rows[i][0]));
+    }
+    return types;
+  };
+  EXPECT_EQ(listed("DEMO"), (std::set<std::string>{"3501", "3502"}));
+  EXPECT_EQ(listed("DEMO2"), (std::set<std::string>{"3511"}));
+
+  // A host that signed on keeps its company whatever a caller names afterwards.
+  manager.Set("CompanyCode", Variant("DEMO2"));
+  SignOn("DEMO");
+  EXPECT_EQ(automation::VarToStr(manager.Get("CompanyCode")), "DEMO2");
+  EXPECT_EQ(listed("DEMO"), (std::set<std::string>{"3511"}));
+}
+
 TEST_F(WorkCenterTest, ValidatorKeepsProductAndRestriction) {
   const Variant validator = Validator();
   validator.Set("ProductID", Variant(5));
   validator.Set("BaseLimited", Variant("COMPANY='DEMO'"));
   EXPECT_EQ(validator.Get("ProductID").AsInteger(), 5);
   EXPECT_EQ(automation::VarToStr(validator.Get("BaseLimited")), "COMPANY='DEMO'");
+}
+
+// ---- A database that cannot be reached
+
+// The manager of an installation whose ERP database lies on a server that does not answer: its
+// messages still come in the user's words (the built-in catalogue), and every service call that
+// needs the database fails with the catalogue's text naming the server, which the alert log
+// keeps too.
+TEST(WorkCenterUnreachable, NamesTheServerInTheUsersWords) {
+  struct {
+    const char* uiCodePage;
+    const char* language;
+    const char* message;  // E 100431, UTF-8
+    const char* unreachable;
+  } cases[] = {
+      {"936", "CHS", "此退货单不存在或已确认！", "无法连接数据库服务器 qzlb27_no_such_server："},
+      {"437", "ENG", "The return document does not exist or has already been confirmed.",
+       "Cannot reach the database server qzlb27_no_such_server: "},
+  };
+  for (const auto& c : cases) {
+    WorkCenterInstallation install(c.uiCodePage);
+    workcenter::TWorkCenterSettings settings = workcenter::ReadWorkCenterSettings();
+    settings.Database = "DSN=qzlb27_no_such_server;UID=sa;PWD=secret";
+    const Variant manager(std::make_shared<workcenter::TWorkCenterManager>(settings));
+    EXPECT_EQ(automation::VarToStr(manager.Call("GetMessage", {Variant("E"), Variant("100431")})),
+              Gbk(c.message))
+        << c.language;
+    std::vector<Variant> args{Variant("DEMO")};
+    try {
+      CallByRef(manager.Get("Com_Counter"), "GetSysInfo", args);
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      const std::string text = e.what();
+      EXPECT_EQ(text.rfind(Gbk(c.unreachable), 0), 0u) << text;
+      EXPECT_EQ(text.find("secret"), std::string::npos) << "no password is shown";
+    }
+    Variant result;
+    std::vector<Variant> check{Variant("PURTI"), Variant("04"), Variant("QRNSYS"),
+                               VarArrayOf({"3501", "20261212001", "N", "U"}), Variant()};
+    EXPECT_FALSE(CallByRef(manager.Get("Com_Validator"), "CheckValue", check).AsBoolean());
+    EXPECT_EQ(automation::VarToStr(manager.Get("Com_Validator").Get("LastError"))
+                  .rfind(Gbk(c.unreachable), 0),
+              0u);
+    // The alert log of the day below the platform folder.
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y%m%d", &today);
+    std::ifstream log(install.root / "Log" /
+                          (std::string("Alert_") + workcenter::TWorkCenterData::kLogName + "_" +
+                           day + ".log"),
+                      std::ios::binary);
+    std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(Gbk(c.unreachable)), std::string::npos) << logged;
+  }
 }
 
 // ---- File server

@@ -344,6 +344,21 @@ ConnectionImpl::~ConnectionImpl() {
 
 // ---- Connection
 
+std::string DatabaseServerName(std::string_view connectionString) {
+  const bool embedded = os::SameText(ConnectionStringValue(connectionString, "Driver"), "SQLite") ||
+                        os::SameText(ConnectionStringValue(connectionString, "Driver"), "QSQLITE");
+  std::string server = embedded ? std::string() : ConnectionStringValue(connectionString, "Server");
+  if (server.empty() && !embedded)
+    server = ConnectionStringValue(connectionString, "Data Source");
+  if (!server.empty()) {
+    const std::string port = ConnectionStringValue(connectionString, "Port");
+    return port.empty() ? server : server + ":" + port;
+  }
+  const std::string dsn = ConnectionStringValue(connectionString, "DSN");
+  if (!dsn.empty()) return dsn;
+  return ConnectionStringValue(connectionString, "Database");
+}
+
 Connection::Connection(std::string_view connectionString)
     : impl_(std::make_shared<detail::ConnectionImpl>()) {
   auto& c = *impl_;
@@ -402,7 +417,8 @@ Connection::Connection(std::string_view connectionString)
                                                                                : Dialect::SqlServer;
   }
   if (!c.database.open()) {
-    Error error = c.DriverError(c.database.lastError());
+    OpenError error(c.DriverError(c.database.lastError()),
+                    DatabaseServerName(connectionString));
     impl_.reset();
     throw error;
   }

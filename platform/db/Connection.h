@@ -80,6 +80,19 @@ class Error : public std::runtime_error {
   std::vector<EngineError> engine_errors_;
 };
 
+// A database that could not be opened (a server that cannot be reached, a login it refused, a
+// file that cannot be made): what() is the driver's text, Server() what the connection string
+// names as the place of the database (DatabaseServerName), so that a message can say which one.
+class OpenError : public Error {
+ public:
+  OpenError(const Error& driverError, std::string server)
+      : Error(driverError), server_(std::move(server)) {}
+  const std::string& Server() const { return server_; }
+
+ private:
+  std::string server_;
+};
+
 // The SQL dialect the database speaks.
 enum class Dialect { SQLite, SqlServer };
 
@@ -100,6 +113,10 @@ std::string ConnectionStringValue(std::string_view text, std::string_view key);
 std::string ConnectionValue(std::string_view value);
 // "Driver=SQLite;Database=<file>" with the file name in braces when it needs them.
 std::string SqliteConnectionString(std::string_view file);
+// Where a connection string says its database is, as a person names it: the server with its port
+// ("db1:1433", from "Server" or "Data Source" of a server string and "Port"), else the data
+// source ("DSN"), else the database file (SQLite); "" when it names none of these.
+std::string DatabaseServerName(std::string_view connectionString);
 
 class Statement;
 namespace detail {
@@ -112,7 +129,8 @@ class Connection {
  public:
   // Opens the database the string names, without a login prompt. A string that names neither
   // "Driver=" nor "DSN=" raises Error "Connection string names no driver"; a database that does
-  // not open raises Error with the driver's text. A SQLite file that does not exist is created.
+  // not open raises OpenError with the driver's text. A SQLite file that does not exist is
+  // created.
   explicit Connection(std::string_view connectionString);
   // Rolls back an open transaction and closes (statements still held keep the connection alive
   // until they are destroyed).

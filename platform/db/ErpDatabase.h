@@ -36,4 +36,21 @@ void RunSqlScript(Connection& connection, std::string_view script);
 // The built-in scripts, UTF-8: "schema" and "seed"; "" for another name.
 std::string ErpScript(std::string_view name);
 
+// The text of a message of the built-in message catalogue (the ADMMS rows of the seed) in a
+// language ("CHS", "CHT", "ENG"; the Simplified Chinese text when that language has none), as
+// 8-bit text of code page 936; "" when the catalogue has no such message. For a program whose own
+// catalogue lies in a database it cannot reach: it can still say so in the user's words.
+std::string BuiltInMessageText(std::string_view type, std::string_view number,
+                               std::string_view language);
+
+// The catalogue's message E 000007 for a database that could not be opened, in a language of
+// the built-in catalogue: it names the server (OpenError::Server, else `fallbackPlace`) and the
+// driver's reason. 8-bit text of code page 936.
+inline constexpr const char* kUnreachableServerMessage = "000007";
+std::string UnreachableServerText(const OpenError& error, std::string_view language,
+                                  std::string_view fallbackPlace = {});
+// The text a program reports for a failure: UnreachableServerText for an OpenError, what()
+// otherwise.
+std::string FailureText(const std::exception& error, std::string_view language);
+
 }  // namespace db

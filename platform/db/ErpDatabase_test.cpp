@@ -91,9 +91,10 @@ class ErpSeed : public testing::Test {
   }
 
   // Answers a query definition the way the manager does: :P1, :P2, ... take the parameters
-  // 0, 1, ...; one row per answer row, each a list of texts.
+  // 0, 1, ..., :COMPANY the signed-on company; one row per answer row, each a list of texts.
   std::vector<std::vector<std::string>> Answer(const std::string& table, const std::string& key,
-                                               const std::vector<std::string>& params) {
+                                               const std::vector<std::string>& params,
+                                               const std::string& company = "DEMO") {
     const std::string sql =
         connection_
             ->QueryValue("SELECT QD003 FROM ADMQD WHERE QD001 = :T AND QD002 = :K",
@@ -102,6 +103,10 @@ class ErpSeed : public testing::Test {
     EXPECT_FALSE(sql.empty()) << table << " " << key;
     db::Statement statement = connection_->Prepare(sql);
     for (const std::string& name : statement.ParamNames()) {
+      if (name == "COMPANY") {
+        statement.Bind(name, company);
+        continue;
+      }
       EXPECT_EQ(name[0], 'P') << sql;
       const size_t index = static_cast<size_t>(std::stoi(name.substr(1))) - 1;
       EXPECT_LT(index, params.size()) << sql;
@@ -142,22 +147,32 @@ TEST_F(ErpSeed, ProgramMasterAnswersChecks01And11) {
 TEST_F(ErpSeed, ReturnDocumentsAnswerChecks04AndLookup03) {
   const struct {
     std::vector<std::string> params;
+    std::string company;
     bool exists;
   } checks[] = {
-      {{"3501", "20261113001", "N", "U"}, true},
-      {{"3501", "20261003001", "N", "U"}, false},  // already confirmed
-      {{"3501", "20261021001", "N", "U"}, false},  // voided
-      {{"3502", "20261108001", "N", "U"}, false},  // a price allowance moves no stock
-      {{"35  ", "20261113001", "N", "U"}, false},
-      {{"3511", "20261202001", "N", "U"}, true},
+      {{"3501", "20261113001", "N", "U"}, "DEMO", true},
+      {{"3501", "20261003001", "N", "U"}, "DEMO", false},  // already confirmed
+      {{"3501", "20261021001", "N", "U"}, "DEMO", false},  // voided
+      {{"3502", "20261108001", "N", "U"}, "DEMO", true},   // a price allowance is confirmed too
+      {{"3502", "20261108001", "N", "D"}, "DEMO", true},   // allowances alone
+      {{"3501", "20261113001", "N", "D"}, "DEMO", false},
+      {{"35  ", "20261113001", "N", "U"}, "DEMO", false},
+      {{"3511", "20261202001", "N", "U"}, "DEMO2", true},
+      {{"3511", "20261202001", "N", "U"}, "DEMO", false},  // another company's document
+      {{"3501", "20261113001", "N", "U"}, "DEMO2", false},
   };
   for (const auto& c : checks)
-    EXPECT_EQ(!Answer("PURTI", "04", c.params).empty(), c.exists) << c.params[0] << c.params[1];
+    EXPECT_EQ(!Answer("PURTI", "04", c.params, c.company).empty(), c.exists)
+        << c.company << " " << c.params[0] << c.params[1] << c.params[3];
 
   const auto all = Answer("PURTI", "03", {"", "", "N", "U"});
   EXPECT_GE(all.size(), 15u);
-  for (const auto& row : all) EXPECT_EQ(row.size(), 8u);
-  const auto demo2 = Answer("PURTI", "03", {"3511", "", "N", "U"});
+  for (const auto& row : all) {
+    EXPECT_EQ(row.size(), 8u);
+    EXPECT_TRUE(row[0] == "3501" || row[0] == "3502") << row[0] << " is not company DEMO's";
+  }
+  EXPECT_TRUE(Answer("PURTI", "03", {"3511", "", "N", "U"}).empty());
+  const auto demo2 = Answer("PURTI", "03", {"3511", "", "N", "U"}, "DEMO2");
   ASSERT_EQ(demo2.size(), 3u);
   EXPECT_EQ(demo2[0][0], "3511");
   EXPECT_EQ(demo2[0][1].size(), 11u);
@@ -297,6 +312,47 @@ TEST_F(ErpSeed, ReturnDocumentsAreConsistentWithTheirLinesAndStock) {
   }
   EXPECT_EQ(states, (std::set<std::string>{"N", "V", "Y"}));
   EXPECT_EQ(companies, (std::set<std::string>{"DEMO", "DEMO2"}));
+}
+
+
+// The catalogue's words stay at hand when the database that holds the catalogue cannot be
+// reached: the built-in copy answers in each language.
+TEST(BuiltInCatalogue, AnswersMessagesInEachLanguage) {
+  const struct {
+    const char* type;
+    const char* number;
+    const char* language;
+    std::u16string text;
+  } cases[] = {
+      {"E", "100431", "CHS", u"此退货单不存在或已确认！"},
+      {"E", "100431", "CHT", u"此退貨單不存在或已確認！"},
+      {"E", "100431", "ENG", u"The return document does not exist or has already been confirmed."},
+      {"e", "000007", "ENG", u"Cannot reach the database server %s: %s"},
+      {"E", "000007", "XYZ", u"无法连接数据库服务器 %s：%s"},  // unknown language: Simplified
+      {"E", "999999", "CHS", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(db::BuiltInMessageText(c.type, c.number, c.language), Gbk(c.text))
+        << c.type << c.number << c.language;
+}
+
+// A database that does not open is named in the catalogue's words with the driver's reason.
+TEST(BuiltInCatalogue, AnUnreachableServerIsNamed) {
+  try {
+    db::Connection connection("DSN=qzlb27_no_such_source;UID=sa;PWD=secret");
+    ADD_FAILURE() << "opened";
+  } catch (const db::OpenError& e) {
+    EXPECT_EQ(e.Server(), "qzlb27_no_such_source");
+    const std::string english = db::UnreachableServerText(e, "ENG");
+    EXPECT_EQ(english.rfind("Cannot reach the database server qzlb27_no_such_source: ", 0), 0u)
+        << english;
+    EXPECT_NE(english.find(e.what()), std::string::npos) << "the driver's reason follows";
+    EXPECT_EQ(english.find("secret"), std::string::npos) << "no password is shown";
+    EXPECT_EQ(db::FailureText(e, "CHS").rfind(Gbk(u"无法连接数据库服务器 qzlb27_no_such_source："), 0),
+              0u);
+  }
+  const std::runtime_error other("disk full");
+  EXPECT_EQ(db::FailureText(other, "ENG"), "disk full");
 }
 
 }  // namespace
