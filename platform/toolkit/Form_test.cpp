@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QPointer>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -353,6 +354,22 @@ TEST_F(FormTest, ExitRunsBeforeEnterHoweverTheFocusMoves) {
   EXPECT_EQ(window->log, (std::vector<std::string>{"exit ed2", "enter ed1"}));
 }
 
+// Qt's styles draw the focus frame of a button or check box only once the keyboard has moved the
+// focus in its window; this layer moves it itself, so it says so.
+TEST_F(FormTest, FocusMovedByTheKeyboardShowsItsFrame) {
+  Activate();
+  window->ed1->SetFocus();
+  EXPECT_FALSE(window->testAttribute(Qt::WA_KeyboardFocusChange));
+  QTest::keyClick(window->ed1, Qt::Key_Tab);
+  ASSERT_TRUE(window->ed2->Focused());
+  EXPECT_TRUE(window->testAttribute(Qt::WA_KeyboardFocusChange));
+  QStyleOptionButton option;
+  window->btnOk->SetFocus();
+  option.initFrom(window->btnOk);
+  EXPECT_TRUE(option.state & QStyle::State_KeyboardFocusChange);
+  EXPECT_TRUE(option.state & QStyle::State_HasFocus);
+}
+
 TEST_F(FormTest, ContainersAreEnteredAndLeftAroundTheirControls) {
   auto* panel = new Panel(window);
   panel->SetName("pnl");
@@ -533,6 +550,42 @@ TEST_F(FormTest, RealModalLoopRunsUntilAButtonAnswers) {
   QTimer::singleShot(0, window, [this] { QTest::mouseClick(window->btnOk, Qt::LeftButton); });
   EXPECT_EQ(window->ShowModal(), mrYes);
   EXPECT_FALSE(window->isVisible());
+}
+
+// After a real modal run, nested or not, no window is left modal: Qt would go on refusing every
+// click and key to the windows behind a window it still counts as modal, hidden or not.
+TEST_F(FormTest, AfterARealModalRunTheWindowsBehindTakeInputAgain) {
+  window->Show();
+  QApplication::setActiveWindow(window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  auto dialog = std::unique_ptr<TestWindow, FreeDeleter>(new TestWindow(nullptr));
+  auto inner = std::unique_ptr<TestWindow, FreeDeleter>(new TestWindow(nullptr));
+  dialog->btnOk->SetModalResult(mrOk);
+  inner->btnOk->SetModalResult(mrOk);
+  QWidget* modalInside = nullptr;
+  QWidget* modalAfterInner = nullptr;
+  QTimer::singleShot(0, dialog.get(), [&] {
+    QTimer::singleShot(0, inner.get(), [&] {
+      modalInside = QApplication::activeModalWidget();
+      inner->btnOk->Click();
+    });
+    inner->ShowModal();
+    modalAfterInner = QApplication::activeModalWidget();
+    dialog->btnOk->Click();
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(modalInside, inner.get());
+  EXPECT_EQ(modalAfterInner, dialog.get()) << "the outer dialog is modal again";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+  // The window behind takes a click again.
+  window->log.clear();
+  QTest::mouseClick(window->btnOk, Qt::LeftButton);
+  EXPECT_EQ(window->log, (std::vector<std::string>{"click btnOk"}));
+  // A second run of the same form ends as cleanly.
+  QTimer::singleShot(0, dialog.get(), [&] { dialog->btnOk->Click(); });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
 }
 
 // Takes the memory of what was just freed, as the next allocations of a running program would,
