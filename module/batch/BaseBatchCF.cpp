@@ -42,9 +42,18 @@ constexpr const char* kReceiverStartTag = "<Receiver";
 constexpr const char* kRootStartTag = "<Root";
 constexpr const char* kMessageMarker = "[**********]";
 
-// The job server answers "ERROR" (in any letter case) for a request it refuses.
+// The job server answers "ERROR" (in any letter case) for a request it refuses; an empty answer
+// names no job either and counts as a refusal.
 bool IsRefusal(const std::string& jobNumber) {
-  return automation::SameName(detail::TrimText(jobNumber), "ERROR");
+  const std::string number = detail::TrimText(jobNumber);
+  return number.empty() || automation::SameName(number, "ERROR");
+}
+
+// The log as a box shows it: its texts one after the other, without the separator behind the
+// last one.
+std::string LogWithoutLastSeparator(std::string log) {
+  while (!log.empty() && (log.back() == ' ' || log.back() == ';')) log.pop_back();
+  return log;
 }
 
 // A text answered by the job server, as 8-bit text of the wire's code page.
@@ -314,6 +323,10 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
     }
   } restore{btnQuery, wasEnabled};
 
+  // Each run reports its own messages: the box after it and the status the job server keeps
+  // name this run alone, not the runs made before from the same window.
+  MessageCodes.clear();
+  MessageLog.clear();
   if (!BuildOptionParams()) return;
   JobRequest = VarAnsiToWide(JobRequest, kWireCodePage);
   std::string jobNo;
@@ -332,6 +345,10 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
     }
     ShowCode("E;000013;" + reason);
   } else {
+    // The host hears of this job only once it has run: a failed run leaves the result of the
+    // last one that succeeded.
+    const std::int32_t previousStatus = JobStatus;
+    const Variant previousResult = JobResult;
     JobStatus = 1;
     JobResult = jobNo;
     const Variant request = VarWideToAnsi(JobRequest, kWireCodePage);
@@ -339,25 +356,35 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
       ExecuteJob(jobNo, request[2]);
     } catch (const std::exception& e) {
       if (*e.what() != '\0') RecordError(e.what());
+      JobStatus = previousStatus;
+      JobResult = previousResult;
       ShowText(LocalText("TfrmBaseBatch", "sReason", true, Gbk("有问题! 原因: ")) + "\n" +
-                   ToUICodeText(MessageLog),
+                   ToUICodeText(LogWithoutLastSeparator(MessageLog)),
                toolkit::mtError, toolkit::ButtonSet({toolkit::mbOK}));
+      // The job server hears of the failure too, or the job would stay registered for ever.
+      ReportJobStatus(jobNo, false);
       return;
     }
     WriteNotifyTasks();
     if (ShowDoneMessage) {
-      ShowText(
-          LocalText("TfrmBaseBatch", "sOver", true, Gbk("处理完毕! ")) + ToUICodeText(MessageLog),
-          toolkit::mtInformation, toolkit::ButtonSet({toolkit::mbOK}));
+      ShowText(LocalText("TfrmBaseBatch", "sOver", true, Gbk("处理完毕! ")) +
+                   ToUICodeText(LogWithoutLastSeparator(MessageLog)),
+               toolkit::mtInformation, toolkit::ButtonSet({toolkit::mbOK}));
     }
   }
+  ReportJobStatus(jobNo, true);
+}
 
+void TfrmBaseBatch::ReportJobStatus(const std::string& JobNo, bool Succeeded) {
   // The job server hears how the run ended; it cannot be told otherwise, so its refusal is
-  // not shown.
+  // not shown. A failed run says so in a fourth argument, which a job server that does not know
+  // it leaves aside.
   try {
-    Variant args[3] = {Variant(jobNo), Variant(MessageLog), Variant::FromDate(automation::Now())};
-    const bool byRef[3] = {true, false, false};
-    JobServer.Call("UpdateStatus1", args, byRef);
+    Variant args[4] = {Variant(JobNo), Variant(MessageLog), Variant::FromDate(automation::Now()),
+                       Variant(Succeeded)};
+    const bool byRef[4] = {true, false, false, false};
+    JobServer.Call("UpdateStatus1", std::span<Variant>(args, Succeeded ? 3 : 4),
+                   std::span<const bool>(byRef, Succeeded ? 3 : 4));
   } catch (const std::exception&) {
   }
 }

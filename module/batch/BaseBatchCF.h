@@ -143,6 +143,10 @@ class TfrmBaseBatch : public TfrmBaseOpt {
   // server's ExecSvrDLL with its twelve arguments. JobNo may be replaced by the number the job
   // server writes back. Raises when the run failed.
   void ExecuteJob(std::string& JobNo, const automation::Variant& Values);
+  // UpdateStatus1(&JobNo, MessageLog, now) on the job server; a failed run adds a fourth
+  // argument false, so that the job server records the job as failed instead of leaving it
+  // registered. Errors of the call are ignored.
+  void ReportJobStatus(const std::string& JobNo, bool Succeeded);
 
   // ---- Published handlers ----
   // The schedule window's, then OfferDirectProcessing.

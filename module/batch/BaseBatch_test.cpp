@@ -8,6 +8,7 @@
 #include "controls/BtChkBox.h"
 #include "controls/DBLabel.h"
 #include "db/QrADO.h"
+#include "os/CodePage.h"
 #include "os/SystemInfo.h"
 #include "support/LibStrs.h"
 #include "testdata/BatchTestWindow.h"
@@ -21,6 +22,10 @@ using automation::VarArrayOf;
 using automation::Variant;
 using batchtest::BaseBatchTest;
 using batchtest::TfrmBatchTest;
+
+std::string Big5(std::u16string_view text) {
+  return os::WideToAnsi(text, 950);
+}
 
 // Presses the periodic switch as the user does.
 void PressPeriod(TfrmBaseBatch* w) {
@@ -162,7 +167,8 @@ TEST_F(BaseBatchTest, LocalJobServerRunsTheJobInProcessThenWritesTasksAndReports
 
   ASSERT_EQ(dialogs.Shown().size(), 1u) << ::testing::PrintToString(Texts());
   EXPECT_EQ(dialogs.Shown()[0].Kind, toolkit::mtInformation);
-  EXPECT_EQ(dialogs.Shown()[0].Text, Gbk("处理完毕! ") + "Return R001 confirmed; ");
+  EXPECT_EQ(dialogs.Shown()[0].Text, Gbk("处理完毕! ") + "Return R001 confirmed")
+      << "no separator behind the last text";
 
   const auto reports = jobServer->CallsOf("UpdateStatus1");
   ASSERT_EQ(reports.size(), 1u);
@@ -171,10 +177,19 @@ TEST_F(BaseBatchTest, LocalJobServerRunsTheJobInProcessThenWritesTasksAndReports
   ASSERT_EQ(reports[0].args.at(2).Type(), automation::VarType::Date);
   EXPECT_GE(reports[0].args.at(2).AsDouble(), before);
 
-  // A second run writes the day's next tasks on the open connection.
+  // A second run writes the day's next tasks on the open connection; its box and its status
+  // report name its own document alone.
+  w->inProcessMessage = "Return R002 confirmed";
+  jobServer->directNumber = u"J2612130008";
   w->btnQuery->Click();
   EXPECT_EQ(TaskCount(), 4);
-  EXPECT_EQ(jobServer->CountOf("UpdateStatus1"), 2);
+  ASSERT_EQ(dialogs.Shown().size(), 2u);
+  EXPECT_EQ(dialogs.Shown()[1].Text, Gbk("处理完毕! ") + "Return R002 confirmed");
+  const auto second = jobServer->CallsOf("UpdateStatus1");
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[1].args.at(0), Variant("J2612130008"));
+  EXPECT_EQ(second[1].args.at(1), Variant("Return R002 confirmed; "));
+  EXPECT_EQ(w->JobResult, Variant("J2612130008"));
 }
 
 TEST_F(BaseBatchTest, JobServerElsewhereRunsTheJobWithItsTwelveArguments) {
@@ -215,24 +230,34 @@ TEST_F(BaseBatchTest, JobServerElsewhereRunsTheJobWithItsTwelveArguments) {
   EXPECT_EQ(Texts(), (std::vector<std::string>{Gbk("处理完毕! ")}));
 }
 
+// "ERROR" in any letter case, and an answer that names no job at all, are refusals: nothing
+// runs under them.
 TEST_F(BaseBatchTest, RefusedRegistrationShowsTheServersReasonAndReportsError) {
-  jobServer->directNumber = u"error";
-  jobServer->errorText = u"program QZLB27 is locked";
-  TfrmBatchTest* w = ShownWindow();
-  w->me01->SetText("R001-00000000001");
-  w->btnQuery->Click();
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"refused: program QZLB27 is locked"}));
-  EXPECT_TRUE(w->inProcessRuns.empty());
-  EXPECT_EQ(jobServer->CountOf("ExecSvrDLL"), 0);
-  EXPECT_EQ(TaskCount(), 0);
-  EXPECT_EQ(w->JobStatus, 0);
-  const auto reports = jobServer->CallsOf("UpdateStatus1");
-  ASSERT_EQ(reports.size(), 1u);
-  EXPECT_EQ(reports[0].args.at(0), Variant("error")) << "the answer is reported unchanged";
-  EXPECT_TRUE(w->btnQuery->Enabled());
+  for (const std::u16string answer : {u"error", u"", u"  "}) {
+    SCOPED_TRACE(os::WideToUtf8(answer));
+    windows.clear();
+    dialogs.Clear();
+    jobServer->calls.clear();
+    jobServer->directNumber = answer;
+    jobServer->errorText = u"program QZLB27 is locked";
+    TfrmBatchTest* w = ShownWindow();
+    w->me01->SetText("R001-00000000001");
+    w->btnQuery->Click();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"refused: program QZLB27 is locked"}));
+    EXPECT_TRUE(w->inProcessRuns.empty());
+    EXPECT_EQ(jobServer->CountOf("ExecSvrDLL"), 0);
+    EXPECT_EQ(TaskCount(), 0);
+    EXPECT_EQ(w->JobStatus, 0);
+    EXPECT_TRUE(w->JobResult.IsEmpty());
+    const auto reports = jobServer->CallsOf("UpdateStatus1");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].args.at(0), Variant(os::WideToAnsi(answer, 936)))
+        << "the answer is reported unchanged";
+    EXPECT_TRUE(w->btnQuery->Enabled());
+  }
 }
 
-TEST_F(BaseBatchTest, FailedRunShowsTheReasonAndNeitherWritesTasksNorReports) {
+TEST_F(BaseBatchTest, FailedRunShowsTheReasonReportsTheFailureAndKeepsTheHostsResult) {
   struct {
     const char* name;
     bool remote;
@@ -256,14 +281,92 @@ TEST_F(BaseBatchTest, FailedRunShowsTheReasonAndNeitherWritesTasksNorReports) {
     ASSERT_EQ(dialogs.Shown().size(), 1u) << ::testing::PrintToString(Texts());
     EXPECT_EQ(dialogs.Shown()[0].Kind, toolkit::mtError);
     EXPECT_EQ(dialogs.Shown()[0].Text,
-              Gbk("有问题! 原因: ") + "\nreturn R001 is confirmed already; ");
+              Gbk("有问题! 原因: ") + "\nreturn R001 is confirmed already");
     EXPECT_EQ(TaskCount(), 0);
-    EXPECT_EQ(jobServer->CountOf("UpdateStatus1"), 0);
+    // The job server hears that the run failed, so the job does not stay registered.
+    const auto reports = jobServer->CallsOf("UpdateStatus1");
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_EQ(reports[0].args.size(), 4u);
+    EXPECT_EQ(reports[0].args[0], Variant("J2612130007"));
+    EXPECT_EQ(reports[0].args[1], Variant("return R001 is confirmed already; "));
+    EXPECT_EQ(reports[0].args[3], Variant(false));
     EXPECT_EQ(w->btnQuery->Enabled(), offered) << "the button comes back as it was";
-    EXPECT_EQ(w->JobStatus, 1) << "the job was registered";
+    // The host is not told of a job that did not run.
+    EXPECT_EQ(w->JobStatus, 0);
+    EXPECT_TRUE(w->JobResult.IsEmpty());
     if (server) server->Stop();
     server.reset();
   }
+}
+
+TEST_F(BaseBatchTest, AFailedRunLeavesTheResultOfTheLastRunThatSucceeded) {
+  TfrmBatchTest* w = ShownWindow();
+  w->me01->SetText("R001-00000000001");
+  w->btnQuery->Click();
+  ASSERT_EQ(w->JobResult, Variant("J2612130007"));
+  jobServer->directNumber = u"J2612130008";
+  w->inProcessResult = false;
+  w->inProcessMessage = "return R001 is confirmed already";
+  w->btnQuery->Click();
+  EXPECT_EQ(w->JobStatus, 1);
+  EXPECT_EQ(w->JobResult, Variant("J2612130007"));
+  const auto reports = jobServer->CallsOf("UpdateStatus1");
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1].args.at(0), Variant("J2612130008"));
+  EXPECT_EQ(reports[1].args.at(3), Variant(false));
+}
+
+// A Traditional Chinese window shows BIG5: texts from the manager and the window's own texts
+// are converted for the screen. The log keeps the program's GB text, so a box that shows the
+// log converts each of its texts once — a message shown before the run's own text included —
+// and the job server, which reads code page 936, gets GB text.
+class TfrmBatchTestBig5 : public TfrmBatchTest {
+ public:
+  using TfrmBatchTest::TfrmBatchTest;
+  bool RunJobInProcess(const std::string& JobNo, const std::string& ProgramCode,
+                       const std::string& Reserved, const std::string& Company,
+                       const std::string& User, const std::string& ServerClass,
+                       const std::string& ProgramType, const std::string& Database,
+                       const Variant& Values, int One, const std::string& RunNo) override {
+    ShowCode("E;100431");
+    return TfrmBatchTest::RunJobInProcess(JobNo, ProgramCode, Reserved, Company, User,
+                                          ServerClass, ProgramType, Database, Values, One, RunNo);
+  }
+
+ protected:
+  Variant FromDBCodeValue(const Variant& Value) override {
+    return Value.IsText() ? Variant(os::ConvertAnsi(Value.AsAnsi(), 936, 950)) : Value;
+  }
+  std::string ToUICodeText(const std::string& Text) override {
+    return os::ConvertAnsi(Text, 936, 950);
+  }
+  std::string FromUICodeText(const std::string& Text) override {
+    return os::ConvertAnsi(Text, 950, 936);
+  }
+};
+
+TEST_F(BaseBatchTest, TheFailureBoxOfATraditionalWindowConvertsEachTextOnce) {
+  manager->messages["E100431"] = Gbk("此退貨單不存在或已確認！");
+  LocalJobServer();
+  auto* w = toolkit::CreateForm<TfrmBatchTestBig5>(nullptr);
+  w->SetModulePath("/opt/qrn/QZLB27C.so");
+  w->Manager = Variant(manager);
+  windows.emplace_back(w);
+  ASSERT_TRUE(w->InitWindow(Params()));
+  w->Show();
+  w->inProcessResult = false;
+  w->inProcessMessage = Gbk("採購退貨單 R001 不存在");
+  w->me01->SetText("R001-00000000001");
+  w->btnQuery->Click();
+  ASSERT_EQ(dialogs.Shown().size(), 2u) << ::testing::PrintToString(Texts());
+  EXPECT_EQ(dialogs.Shown()[0].Text, Big5(u"此退貨單不存在或已確認！"));
+  const std::string box = dialogs.Shown()[1].Text;
+  const std::string reasons = box.substr(box.find('\n') + 1);
+  EXPECT_EQ(reasons, Big5(u"此退貨單不存在或已確認！; 採購退貨單 R001 不存在"));
+  EXPECT_EQ(w->MessageLog, Gbk("此退貨單不存在或已確認！; 採購退貨單 R001 不存在; "));
+  const auto reports = jobServer->CallsOf("UpdateStatus1");
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0].args.at(1), Variant(w->MessageLog)) << "GB text for the job server";
 }
 
 TEST_F(BaseBatchTest, TasksThatCannotBeWrittenStillEndWithTheMessageAndTheReport) {
@@ -274,7 +377,7 @@ TEST_F(BaseBatchTest, TasksThatCannotBeWrittenStillEndWithTheMessageAndTheReport
   w->btnQuery->Click();
   ASSERT_EQ(dialogs.Shown().size(), 1u);
   EXPECT_EQ(dialogs.Shown()[0].Text,
-            Gbk("处理完毕! ") + "Missing Connection or ConnectionString; ");
+            Gbk("处理完毕! ") + "Missing Connection or ConnectionString");
   EXPECT_EQ(jobServer->CountOf("UpdateStatus1"), 1);
   EXPECT_EQ(TaskCount(), 0);
 }

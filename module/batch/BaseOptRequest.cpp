@@ -62,8 +62,11 @@ std::string RuleWithoutPosition(const std::string& rule) {
   return kept;
 }
 
+// "ERROR" (in any letter case) is the job server's refusal; an empty answer names no job either
+// and is one too.
 bool IsRefusal(const std::string& jobNumber) {
-  return automation::SameName(detail::TrimText(jobNumber), "ERROR");
+  const std::string number = detail::TrimText(jobNumber);
+  return number.empty() || automation::SameName(number, "ERROR");
 }
 
 }  // namespace

@@ -358,8 +358,9 @@ TEST_F(RequestTest, RuleOfARangeThatIsNoOptionRefusesTheJob) {
   EXPECT_EQ(w->JobStatus, 0);
 }
 
+// "ERROR" in any letter case is a refusal, and so is an answer that names no job.
 TEST_F(RequestTest, RefusedJobShowsTheServersReason) {
-  for (const std::u16string answer : {u"ERROR", u"error", u"Error"}) {
+  for (const std::u16string answer : {u"ERROR", u"error", u"Error", u"", u" "}) {
     jobServer->jobNumber = answer;
     TfrmOptTest* w = ShownWindow();
     QPointer<TfrmOptTest> alive(w);

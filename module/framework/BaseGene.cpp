@@ -313,11 +313,18 @@ void TfrmBaseGene::OpenLookup(const Variant& Table, const Variant& Key, const Va
 
 // ---- Showing, closing ---------------------------------------------------------------------------
 
+std::string TfrmBaseGene::WithCompanyTitle(const std::string& Caption) const {
+  // Without the program master and the company's information (a database that cannot be
+  // reached) the window still says which program it is, and shows no empty brackets.
+  const std::string caption = detail::TrimText(Caption).empty() ? ProgramCode : Caption;
+  return CompanyTitle.empty() ? caption : caption + "[" + CompanyTitle + "]";
+}
+
 void TfrmBaseGene::FormShow(Component* Sender) {
   TQRForm::FormShow(Sender);
   std::string caption = CaptionText;
   if (ProductCode == 5) caption += LocalText("TfrmBaseGene", "sPublicVer", true, Gbk("-普及版"));
-  SetCaption(caption + "[" + CompanyTitle + "]");
+  SetCaption(WithCompanyTitle(caption));
   FocusFirstControl();
   ConvertTexts();
   SetupSchemeColumns();
@@ -590,7 +597,7 @@ void TfrmBaseGene::HostPush(const Variant& Values) {
       std::string caption = CaptionText;
       if (!IsLibraryModule())
         caption += LocalText("TfrmBaseGene", "sExeVer", true, Gbk("[您现在运行的是Exe版本!]"));
-      SetCaption(caption + "[" + CompanyTitle + "]");
+      SetCaption(WithCompanyTitle(caption));
     }
   }
   // A pushed value its own check refused (a return document that does not exist) is not run:
@@ -639,6 +646,14 @@ Variant TfrmBaseGene::FromDBCodeValue(const Variant& Value) {
 std::string TfrmBaseGene::ToUICodeText(const std::string& Text) {
   auto* converter = QrConverter();
   return converter != nullptr ? automation::VarToStr(converter->ToUICode(Variant(Text))) : Text;
+}
+
+std::string TfrmBaseGene::FromUICodeText(const std::string& Text) {
+  // Texts shown before the window's texts were converted are still the program's.
+  auto* converter = QrConverter();
+  return converter != nullptr && TextsConverted
+             ? automation::VarToStr(converter->FromUICode(Variant(Text)))
+             : Text;
 }
 
 std::string TfrmBaseGene::UiCodePageText() const {

@@ -244,6 +244,10 @@ class TfrmBaseGene : public TQRForm, public TGeneServices {
   automation::Variant ToDBCodeValue(const automation::Variant& Value) override;
   automation::Variant FromDBCodeValue(const automation::Variant& Value) override;
   std::string ToUICodeText(const std::string& Text) override;
+  std::string FromUICodeText(const std::string& Text) override;
+  // The window's caption: Caption (the program code when it is blank) followed by the company
+  // title in brackets, when there is one.
+  std::string WithCompanyTitle(const std::string& Caption) const;
   std::string UiCodePageText() const override;
   int ServiceWindowHandle() const override;
   std::string DialogCaption() const override;

@@ -76,7 +76,9 @@ void TGeneServices::ShowCode(const std::string& Code) {
     text += "\r";
     for (const Variant& argument : arguments) text += automation::VarToStr(argument) + ";";
   }
-  AppendDistinct(MessageLog, text);
+  // The log keeps the program's text: the batch window shows it converted for the screen and
+  // sends it to the job server, which reads code page 936.
+  AppendDistinct(MessageLog, FromUICodeText(text));
   if (show) ShowText(text, MessageKind(type), toolkit::ButtonSet({toolkit::mbOK}));
 }
 

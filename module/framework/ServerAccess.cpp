@@ -9,9 +9,17 @@
 #include "os/Blanks.h"
 #include "os/CodePage.h"
 #include "support/LibStrs.h"
+#include "support/Logs.h"
 #include "support/VarnelIni.h"
 
 using automation::Variant;
+
+namespace {
+
+// The alert log of what the window heard from its partners.
+constexpr const char* kManagerLogName = "QZLB27C";
+
+}  // namespace
 
 namespace detail {
 
@@ -96,10 +104,26 @@ void TGeneServices::AcquireManagerObjects() {
   }
   try {
     Counter = Manager.Get("Com_Counter");
-    SystemInfo("");
-    CompanyTitle = SystemInfo("QRN002");
   } catch (const std::exception&) {
+    // A missing service is no error of the user's: the window goes on without it.
     Counter = Variant();
+  }
+  if (Counter.IsDispatch()) {
+    try {
+      SystemInfo("");
+      CompanyTitle = SystemInfo("QRN002");
+    } catch (const std::exception& e) {
+      Counter = Variant();
+      // A counter that is there but cannot answer (its database cannot be reached) says why in
+      // the manager's words, naming the server: the user hears it before the window opens
+      // without its data, and the alert log keeps it.
+      if (*e.what() != '\0') {
+        WriteAlertLog(kManagerLogName, e.what(), "D");
+        RecordError(e.what());
+        ShowText(automation::VarToStr(FromDBCodeValue(Variant(std::string(e.what())))),
+                 toolkit::mtError, toolkit::ButtonSet({toolkit::mbOK}));
+      }
+    }
   }
   try {
     Validator = Manager.Get("Com_Validator");

@@ -62,7 +62,8 @@ class TGeneServices {
 
   // ---- Messages ----
   std::string MessageCodes;  // every code string reported, each followed by "; "
-  std::string MessageLog;    // the distinct texts reported, each followed by "; "
+  std::string MessageLog;    // the distinct texts reported, each followed by "; ", in the
+                             // program's code page (936) whatever the screen shows
   bool ChangingPage = false;  // a page change is validating: only error dialogs are shown
 
   // ---- Manager objects and system information ----
@@ -192,6 +193,10 @@ class TGeneServices {
   virtual automation::Variant FromDBCodeValue(const automation::Variant& Value) { return Value; }
   // Texts of the window's own (defaults, button captions) for the user-interface code page.
   virtual std::string ToUICodeText(const std::string& Text) { return Text; }
+  // A text as the screen shows it back in the program's code page (the inverse of the screen
+  // conversion, once the window's texts were converted): what the logs keep, so that showing a
+  // log converts each of its texts once.
+  virtual std::string FromUICodeText(const std::string& Text) { return Text; }
   // The user-interface code page ("936", "950", "437").
   virtual std::string UiCodePageText() const { return "936"; }
   // The handle the partners' dialogs are placed over.

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "automation/ClassRegistry.h"
 #include "automation/DateTime.h"
 #include "net/DispatchServer.h"
 #include "support/LibStrs.h"
+#include "support/Logs.h"
 #include "testdata/ScriptedPartners.h"
 #include "toolkit/Dialogs.h"
 
@@ -79,6 +82,24 @@ TEST_F(ServerAccessTest, AcquiresServicesAndReadsSystemInformationWithoutRegardT
   services.LookupFlags = 4;
   services.AcquireLookupService();
   EXPECT_TRUE(services.LookupService.IsDispatch());
+}
+
+// A counter that is there but cannot answer (the manager's database cannot be reached) is told
+// to the user once, in the manager's words naming the server, and kept in the logs.
+TEST_F(ServerAccessTest, ACounterThatCannotAnswerSaysWhy) {
+  const std::string reason =
+      "Cannot reach the database server db1:1433: Adaptive Server is unavailable or does not exist";
+  manager->counter->sysInfoError = reason;
+  services.AcquireManagerObjects();
+  EXPECT_TRUE(services.Counter.IsEmpty());
+  EXPECT_TRUE(services.Validator.IsDispatch());
+  ASSERT_EQ(dialogs.Shown().size(), 1u);
+  EXPECT_EQ(dialogs.Shown()[0].Text, reason);
+  EXPECT_EQ(dialogs.Shown()[0].Kind, toolkit::mtError);
+  EXPECT_EQ(services.MessageLog, reason + "; ");
+  std::ifstream log(AlertLogPath("QZLB27C", "D"), std::ios::binary);
+  const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_NE(logged.find(reason), std::string::npos) << AlertLogPath("QZLB27C", "D");
 }
 
 TEST_F(ServerAccessTest, MissingServicesStayEmptyWithoutErrors) {

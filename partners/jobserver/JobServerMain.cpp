@@ -24,6 +24,7 @@
 #include "Scheduler.h"
 #include "automation/ClassRegistry.h"
 #include "automation/DateTime.h"
+#include "db/ErpDatabase.h"
 #include "net/DispatchServer.h"
 
 namespace {
@@ -227,7 +228,8 @@ int main(int argc, char** argv) {
       return 0;
     }
   } catch (const std::exception& e) {
-    Log(std::string("The store cannot be opened: ") + e.what());
+    // A store on a server that cannot be reached is named, with the driver's reason.
+    Log(std::string("The store cannot be opened: ") + db::FailureText(e, "ENG"));
     return 1;
   }
 

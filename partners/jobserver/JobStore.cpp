@@ -579,14 +579,14 @@ int JobStore::ReleaseWhere(const std::string& condition, std::string_view value,
 }
 
 bool JobStore::ReportStatus(std::string_view jobNo, std::string_view messageLog, double reportTime,
-                            bool* finishedNow) {
+                            bool* finishedNow, bool succeeded) {
   db::Connection& c = *connection_;
   db::Transaction t(c);
   if (finishedNow) *finishedNow = false;
   const auto finished = c.Execute(
-      "UPDATE JSJOB SET STATE = 'F', RUNS = RUNS + 1, RESULT = 'S', LASTMESSAGE = :LOG, "
+      "UPDATE JSJOB SET STATE = 'F', RUNS = RUNS + 1, RESULT = :RESULT, LASTMESSAGE = :LOG, "
       "DUEAT = NULL WHERE JOBNO = :JOBNO AND STATE = 'D'",
-      {{"LOG", Text(messageLog)}, {"JOBNO", Text(jobNo)}});
+      {{"RESULT", Text(succeeded ? "S" : "F")}, {"LOG", Text(messageLog)}, {"JOBNO", Text(jobNo)}});
   const auto n = c.Execute(
       "UPDATE JSJOB SET STATUSLOG = :LOG, STATUSTIME = :TIME WHERE JOBNO = :JOBNO",
       {{"LOG", Text(messageLog)}, {"TIME", Text(MomentText(reportTime))}, {"JOBNO", Text(jobNo)}});

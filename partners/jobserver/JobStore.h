@@ -193,9 +193,10 @@ class JobStore {
 
   // ---- Status reports of direct jobs
   // Records the client's status report: its message log and time. A registered direct job that
-  // its client ran itself is finished by the report. False for an unknown job number.
+  // its client ran itself is finished by the report, succeeded (result "S") or failed ("F") as
+  // the client says. False for an unknown job number.
   bool ReportStatus(std::string_view jobNo, std::string_view messageLog, double reportTime,
-                    bool* finishedNow = nullptr);
+                    bool* finishedNow = nullptr, bool succeeded = true);
 
  private:
   int ReleaseWhere(const std::string& condition, std::string_view value, std::string_view reason,

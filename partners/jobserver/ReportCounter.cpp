@@ -330,8 +330,12 @@ Variant TdmReportCounter::UpdateStatus1(CallArgs a) {
     const std::string log = a.Count() > 1 ? RequestText(a[1]) : std::string();
     double time = context_.Clock();
     if (a.Count() > 2 && (a[2].Type() == VarType::Date || a[2].IsNumeric())) time = a[2].AsDouble();
+    // A fourth argument false: the client's run failed (clients that do not send it report
+    // runs that succeeded).
+    bool succeeded = true;
+    if (a.Count() > 3 && !a[3].IsEmpty() && !a[3].IsNull()) succeeded = a[3].AsBoolean();
     bool finishedNow = false;
-    if (!Store().ReportStatus(jobNo, log, time, &finishedNow)) {
+    if (!Store().ReportStatus(jobNo, log, time, &finishedNow, succeeded)) {
       lastError_ = "The job '" + jobNo + "' is not known";
       return Variant(false);
     }

@@ -23,7 +23,9 @@
 //              &values, one, runNo, productCode)  runs the job library now, in a child process;
 //                                               writes the job number back; raises with the
 //                                               reason when the run failed
-//   UpdateStatus1(&jobNo, messageLog, time)     records the client's status report
+//   UpdateStatus1(&jobNo, messageLog, time[, succeeded])   records the client's status
+//                                               report; a registered job is finished by it,
+//                                               failed when `succeeded` is false
 //   ErrorDescript()                             the last error of this client's calls
 //
 // Administration calls (JobAdmin.h), answered only when the first argument is the server's

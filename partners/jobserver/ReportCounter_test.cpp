@@ -248,6 +248,25 @@ TEST_P(ReportCounterTest, DirectProcessingRegistersRunsAndReports) {
   EXPECT_EQ(js.Call("Request1", {MakeRequest(r), Variant("PC01")}).AsAnsi().size(), 14u);
 }
 
+// A client whose own run of a registered job failed says so: the job is finished as failed
+// instead of staying registered, and its status log is the client's.
+TEST_P(ReportCounterTest, AFailedClientRunFinishesItsJobAsFailed) {
+  const Variant js = Client();
+  TRequestSpec r;
+  r.Values = {Variant(folder.File("done.txt")), Variant("PR01")};
+  const std::string no = js.Call("Request1", {MakeRequest(r), Variant("PC01")}).AsAnsi();
+  ASSERT_EQ(no.size(), 14u);
+  std::vector<Variant> report = {Variant(no), Variant("The document does not exist; "),
+                                 Variant::FromDate(now), Variant(false)};
+  bool byRef[4] = {true, false, false, false};
+  EXPECT_TRUE(js.Call("UpdateStatus1", report, byRef).AsBoolean());
+  const std::optional<TJob> job = JobStore(settings.Store).FindJob(no);
+  EXPECT_EQ(job->State, JobState::Finished);
+  EXPECT_EQ(job->Result, "F");
+  EXPECT_EQ(job->StatusLog, "The document does not exist; ");
+  EXPECT_EQ(job->LastMessage, "The document does not exist; ");
+}
+
 INSTANTIATE_TEST_SUITE_P(Reach, ReportCounterTest,
                          ::testing::Values(Reach::InProcess, Reach::Loopback),
                          [](const auto& info) {

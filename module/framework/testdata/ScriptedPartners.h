@@ -57,15 +57,17 @@ class Recorder : public automation::DispatchTable {
   }
 };
 
-// Counter service: GetSysInfo answers the name/value rows of `sysInfo`; GetCounter answers
-// `counters[name]`.
+// Counter service: GetSysInfo answers the name/value rows of `sysInfo` (raises `sysInfoError`
+// when set); GetCounter answers `counters[name]`.
 class Counter : public Recorder {
  public:
   std::vector<std::pair<std::string, std::string>> sysInfo;
   std::map<std::string, Variant> counters;
+  std::string sysInfoError;
 
   Counter() {
     Method("GetSysInfo", [this](CallArgs) {
+      if (!sysInfoError.empty()) throw automation::Error(sysInfoError);
       if (sysInfo.empty()) return Variant();
       Variant answer = automation::VarArrayCreate(
           {{0, 1}, {0, static_cast<int>(sysInfo.size()) - 1}});
