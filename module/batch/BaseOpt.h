@@ -38,6 +38,7 @@
 #include "automation/Variant.h"
 #include "framework/BaseGene.h"
 #include "support/CalendarRules.h"
+#include "support/RunPreview.h"
 
 namespace toolkit {
 class CheckBox;
@@ -158,9 +159,14 @@ class TfrmBaseOpt : public TfrmBaseGene {
   // Shows the selected rule in the rule controls (cboconditionChange).
   void ShowDateRule();
   // Fills meRunText and meNextRuns from the current choices (BuildPeriodSpec, the run time, the
-  // start date and the range) as of now; both are emptied while periodic runs are off or a value
-  // cannot be read.
+  // start date and the range, numbers as their fields will keep them) as of now: the runs at the
+  // moments they will be made (a run already due: now). Without a run to show, meNextRuns says
+  // why (RunPreviewProblem's text of the pack) and meRunText is empty; both are emptied while
+  // periodic runs are off.
   void RefreshRunPreview();
+  // The runs' schedule of the page's choices as the request will carry them (PeriodSpec as
+  // BuildPeriodSpec last made it; numbers as their fields will keep them).
+  TRunSchedule PreviewSchedule();
 
   // ---- Published handlers ----
   void FormCreate(toolkit::Component* Sender) override;

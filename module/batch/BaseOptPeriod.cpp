@@ -46,6 +46,19 @@ std::string TextOf(Component* control) {
   return control != nullptr ? toolkit::GetStrPropOf(control, "Text") : std::string();
 }
 
+// The text a field will keep: a spin edit writes a typed number outside its limits back held
+// to them when it is left, so the period is read as it will be, not as it is being typed.
+std::string KeptTextOf(Component* control) {
+  const std::string text = TextOf(control);
+  auto* spin = dynamic_cast<toolkit::SpinEdit*>(control);
+  if (spin == nullptr) return text;
+  const std::string trimmed = detail::TrimText(text);
+  const int typed = detail::StrToIntDef(trimmed, 0);
+  if (trimmed.empty() || (typed == 0 && trimmed != "0" && trimmed != "-0" && trimmed != "+0"))
+    return text;
+  return std::to_string(spin->CheckValue(typed));
+}
+
 void SetTextOf(Component* control, const std::string& text) {
   if (control != nullptr) toolkit::SetStrPropOf(control, "Text", text);
 }
@@ -437,15 +450,16 @@ void TfrmBaseOpt::BuildPeriodSpec() {
   try {
     if (rdoEveryday != nullptr && rdoEveryday->Checked()) {
       PeriodSpec[0] = 0;
-      PeriodSpec[1] = TextOf(meDay);
+      PeriodSpec[1] = KeptTextOf(meDay);
     } else if (rdoEveryWeek != nullptr && rdoEveryWeek->Checked()) {
       PeriodSpec[0] = 1;
-      PeriodSpec[1] = MakeWeekPeriod(TextOf(meWeek), cboDayofWeek->ItemIndex())[1];
+      PeriodSpec[1] = MakeWeekPeriod(KeptTextOf(meWeek), cboDayofWeek->ItemIndex())[1];
     } else if (rdoEveryMonth != nullptr && rdoEveryMonth->Checked()) {
       PeriodSpec[0] = 2;
       PeriodSpec[1] = rdomonth_1 != nullptr && rdomonth_1->Checked()
-                          ? MakeMonthDayPeriod(TextOf(meMonth_M1), TextOf(meMonth_D))[1]
-                          : MakeMonthWeekdayPeriod(TextOf(meMonth_M2), cbo1Month_M2->ItemIndex(),
+                          ? MakeMonthDayPeriod(KeptTextOf(meMonth_M1), KeptTextOf(meMonth_D))[1]
+                          : MakeMonthWeekdayPeriod(KeptTextOf(meMonth_M2),
+                                                   cbo1Month_M2->ItemIndex(),
                                                    cbo2Month_M2->ItemIndex())[1];
     } else if (rbEveryHour != nullptr && rbEveryHour->Checked()) {
       PeriodSpec[0] = 3;
@@ -469,8 +483,25 @@ void TfrmBaseOpt::pgOptionChange(Component* Sender) {
   const std::string first = NextScheduleDate(DateTextToYmd(TextOf(meStartDate)), PeriodSpec);
   if (edDate == nullptr) return;
   edDate->SetEditMask(DateEditMask());
+  // The first run as the job server will make it (every N hours from a later start date
+  // included), never a moment already past.
+  const double now = automation::Now();
+  const std::vector<double> runs = PreviewRunMoments(PreviewSchedule(), now, 1);
   const Variant& kind = PeriodSpec[0];
-  if (!kind.IsEmpty() && kind.AsInteger() == 3) {
+  const bool hourly = !kind.IsEmpty() && kind.AsInteger() == 3;
+  if (!runs.empty() && !hourly && runs.front() >= now) {
+    edDate->SetText(DateTextOf(runs.front()));
+    SetTextOf(edHour, KeptTextOf(sePeriodHour));
+    SetTextOf(edMin, KeptTextOf(sePeriodMin));
+  } else if (!runs.empty()) {
+    // Every few hours, or a first run already due: the moment the server makes it.
+    const double at = RunMadeAt(runs.front(), now);
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+    automation::DecodeTime(at, hour, minute, second, millisecond);
+    edDate->SetText(DateTextOf(at));
+    SetTextOf(edHour, TwoDigits(hour));
+    SetTextOf(edMin, TwoDigits(minute));
+  } else if (hourly) {
     // Every few hours: the job starts with the next hour's run, from now on.
     int hour = 0, minute = 0, second = 0, millisecond = 0;
     automation::DecodeTime(automation::Now(), hour, minute, second, millisecond);
@@ -507,43 +538,41 @@ void TfrmBaseOpt::RefreshRunPreview() {
   if (meRunText == nullptr && meNextRuns == nullptr) return;
   std::string sentence;
   std::vector<std::string> moments;
+  std::string problem;
   try {
     if (PeriodicOn()) {
       // The choices as the request would carry them (period element 1 to 3).
       BuildPeriodSpec();
-      TRunSchedule schedule;
-      schedule.Period = PeriodSpec;
-      schedule.StartDate = DateTextToYmd(TextOf(meStartDate));
-      schedule.Hour = detail::StrToIntDef(detail::TrimText(TextOf(sePeriodHour)), -1);
-      schedule.Minute = detail::StrToIntDef(detail::TrimText(TextOf(sePeriodMin)), -1);
-      if (rbCycleRang_2 != nullptr && rbCycleRang_2->Checked()) {
-        schedule.Range = TRunRange::Count;
-        schedule.RangeCount = detail::StrToIntDef(detail::TrimText(TextOf(meCycleRang_2)), 0);
-      } else if (rbCycleRang_3 != nullptr && rbCycleRang_3->Checked()) {
-        schedule.Range = TRunRange::EndDate;
-        schedule.EndDate = DateTextToYmd(TextOf(meEndDate));
-      }
-      for (const double moment : PreviewRunMoments(schedule, automation::Now())) {
+      const TRunSchedule schedule = PreviewSchedule();
+      const double now = automation::Now();
+      for (const double run : PreviewRunMoments(schedule, now)) {
+        const double moment = RunMadeAt(run, now);
         int hour = 0, minute = 0, second = 0, millisecond = 0;
         automation::DecodeTime(moment, hour, minute, second, millisecond);
         moments.push_back(DateTextOf(moment) + " " + TwoDigits(hour) + ":" + TwoDigits(minute));
       }
       const TDesignType design =
           LangController() != nullptr ? LangController()->DesignType() : dtClient;
-      sentence = RunRuleSentence(
-          schedule,
-          [design](std::string_view name) {
-            return FindLangMessage(design, kRunPreviewPackage, name);
-          },
-          DateFormatCode(), DateSeparatorText());
+      const TRunTexts texts = [design](std::string_view name) {
+        return FindLangMessage(design, kRunPreviewPackage, name);
+      };
+      sentence = RunRuleSentence(schedule, texts, DateFormatCode(), DateSeparatorText());
+      // Without a run to show, the list says why instead of staying blank.
+      if (moments.empty()) {
+        const std::string name = RunPreviewProblem(schedule, now);
+        if (!name.empty()) problem = texts(name).value_or(std::string());
+      }
       // The pack's texts come as GB text; a Traditional Chinese screen shows BIG5 once the
       // window's own texts were converted (before that, the conversion takes this text along).
-      if (TextsConverted && UiCodePage() == "950")
+      if (TextsConverted && UiCodePage() == "950") {
         sentence = os::ConvertAnsi(sentence, os::CP_GBK, os::CP_BIG5);
+        problem = os::ConvertAnsi(problem, os::CP_GBK, os::CP_BIG5);
+      }
     }
   } catch (const std::exception&) {
     sentence.clear();
     moments.clear();
+    problem.clear();
   }
   if (meRunText != nullptr) meRunText->SetText(sentence);
   if (meNextRuns != nullptr) {
@@ -555,8 +584,24 @@ void TfrmBaseOpt::RefreshRunPreview() {
       text += moments[row];
       if (row + rows < moments.size()) text += "      " + moments[row + rows];
     }
-    meNextRuns->SetText(text);
+    meNextRuns->SetText(moments.empty() ? problem : text);
   }
+}
+
+TRunSchedule TfrmBaseOpt::PreviewSchedule() {
+  TRunSchedule schedule;
+  schedule.Period = PeriodSpec;
+  schedule.StartDate = DateTextToYmd(TextOf(meStartDate));
+  schedule.Hour = detail::StrToIntDef(detail::TrimText(KeptTextOf(sePeriodHour)), -1);
+  schedule.Minute = detail::StrToIntDef(detail::TrimText(KeptTextOf(sePeriodMin)), -1);
+  if (rbCycleRang_2 != nullptr && rbCycleRang_2->Checked()) {
+    schedule.Range = TRunRange::Count;
+    schedule.RangeCount = detail::StrToIntDef(detail::TrimText(KeptTextOf(meCycleRang_2)), 0);
+  } else if (rbCycleRang_3 != nullptr && rbCycleRang_3->Checked()) {
+    schedule.Range = TRunRange::EndDate;
+    schedule.EndDate = DateTextToYmd(TextOf(meEndDate));
+  }
+  return schedule;
 }
 
 // ---- Corrections on leaving a field -------------------------------------------------------------

@@ -151,7 +151,9 @@ TEST_F(PreviewTest, FollowsEveryChangeOfThePeriodAtOnce) {
                              Gbk(" 起，没有退出日期"));
 }
 
-TEST_F(PreviewTest, ShowsNothingWhileAValueCannotBeRead) {
+// While no run can be shown, the list says why in the user's language (the pack's texts) and
+// the sentence is empty while the rule cannot be read; nothing is shown as a message.
+TEST_F(PreviewTest, SaysWhyWhileThereIsNoRunToShow) {
   auto installation = Install("437");
   TfrmOptTest* w = PeriodicWindow();
   w->rdoEveryWeek->SetChecked(true);
@@ -160,35 +162,98 @@ TEST_F(PreviewTest, ShowsNothingWhileAValueCannotBeRead) {
   struct {
     const char* what;
     std::function<void()> spoil, mend;
+    const char* reason;
   } cases[] = {
       {"start date not a date", [&] { w->meStartDate->SetText("2099/02/30"); },
-       [&] { w->meStartDate->SetText("2099/05/01"); }},
+       [&] { w->meStartDate->SetText("2099/05/01"); }, "No runs: enter a start date"},
       {"start date empty", [&] { w->meStartDate->SetText(""); },
-       [&] { w->meStartDate->SetText("2099/05/01"); }},
-      {"weeks emptied", [&] { Type(w->meWeek, ""); }, [&] { w->meWeek->SetText("1"); }},
-      {"weeks 0", [&] { w->meWeek->SetText("0"); }, [&] { w->meWeek->SetText("1"); }},
+       [&] { w->meStartDate->SetText("2099/05/01"); }, "No runs: enter a start date"},
+      {"weeks emptied", [&] { Type(w->meWeek, ""); }, [&] { w->meWeek->SetText("1"); },
+       "No runs: the interval of the period must be a whole number of at least 1"},
       {"run time not a number", [&] { w->sePeriodHour->SetText("x"); },
-       [&] { w->sePeriodHour->SetText("0"); }},
+       [&] { w->sePeriodHour->SetText("0"); },
+       "No runs: the run time must lie between 00:00 and 23:59"},
       {"end date before the start",
        [&] {
          w->rbCycleRang_3->SetChecked(true);
          w->meEndDate->SetText("2099/04/01");
        },
-       [&] { w->rbCycleRang_1->SetChecked(true); }},
-      {"no runs", [&] { w->rbCycleRang_2->SetChecked(true), w->meCycleRang_2->SetText("0"); },
-       [&] { w->rbCycleRang_1->SetChecked(true); }},
+       [&] { w->rbCycleRang_1->SetChecked(true); },
+       "No runs: the end date is not a date or lies before the start date"},
+      {"an end date before the first run",
+       [&] {
+         w->rbCycleRang_3->SetChecked(true);
+         w->meEndDate->SetText("2099/05/02");
+       },
+       [&] { w->rbCycleRang_1->SetChecked(true); },
+       "No runs: no run falls between the start date and the end date"},
+      {"every 0 hours",
+       [&] {
+         w->rbEveryHour->SetChecked(true);
+         w->edEveryHour->SetText("0");
+       },
+       [&] { w->rdoEveryWeek->SetChecked(true); },
+       "No runs: the hours between runs must be at least 1/60 (one minute) and at most 8784 (366 "
+       "days)"},
+      {"every 99999 hours",
+       [&] {
+         w->rbEveryHour->SetChecked(true);
+         w->edEveryHour->SetText("99999");
+       },
+       [&] { w->rdoEveryWeek->SetChecked(true); },
+       "No runs: the hours between runs must be at least 1/60 (one minute) and at most 8784 (366 "
+       "days)"},
   };
   for (const auto& c : cases) {
     c.spoil();
-    EXPECT_THAT(Moments(w), IsEmpty()) << c.what;
-    EXPECT_EQ(Sentence(w), "") << c.what;
+    EXPECT_EQ(w->meNextRuns->Text(), c.reason) << c.what;
+    // A rule that can be read is still said; one that cannot, is not.
+    if (std::string(c.what) != "an end date before the first run")
+      EXPECT_EQ(Sentence(w), "") << c.what;
     EXPECT_THAT(Texts(), IsEmpty()) << c.what << ": no message";
     c.mend();
     EXPECT_EQ(Moments(w).size(), 10u) << c.what;
   }
   PressPeriod(w);
-  EXPECT_THAT(Moments(w), IsEmpty()) << "periodic runs off";
+  EXPECT_EQ(w->meNextRuns->Text(), "") << "periodic runs off";
   EXPECT_EQ(Sentence(w), "");
+}
+
+// A number typed beyond a field's limits is previewed as the field will keep it when it is
+// left (held to its limits), not as typed: every 99999 days is every 999 days.
+TEST_F(PreviewTest, FollowsTheValueTheFieldWillKeep) {
+  auto installation = Install("437");
+  TfrmOptTest* w = PeriodicWindow();
+  w->meStartDate->SetText("2099/05/01");
+  struct {
+    const char* what;
+    std::function<void()> type;
+    std::vector<std::string> first;
+    const char* sentence;
+  } cases[] = {
+      {"days over their limit", [&] { w->meDay->SetText("99999"); },
+       {"2099/05/01 00:00", "2102/01/25 00:00"},
+       "Every 999 days at 00:00, from 2099/05/01, no end date"},
+      {"days 0", [&] { w->meDay->SetText("0"); }, {"2099/05/01 00:00", "2099/05/02 00:00"},
+       "Every day at 00:00, from 2099/05/01, no end date"},
+      {"a run hour over 23", [&] { w->sePeriodHour->SetText("77"); },
+       {"2099/05/01 23:00", "2099/05/02 23:00"},
+       "Every day at 23:00, from 2099/05/01, no end date"},
+      {"no runs", [&] {
+         w->rbCycleRang_2->SetChecked(true);
+         w->meCycleRang_2->SetText("0");
+       },
+       {"2099/05/01 23:00"}, "Every day at 23:00, from 2099/05/01, once"},
+  };
+  for (const auto& c : cases) {
+    c.type();
+    const std::vector<std::string> moments = Moments(w);
+    ASSERT_GE(moments.size(), c.first.size()) << c.what;
+    EXPECT_EQ(std::vector<std::string>(moments.begin(), moments.begin() + c.first.size()),
+              c.first)
+        << c.what;
+    EXPECT_EQ(Sentence(w), c.sentence) << c.what;
+  }
 }
 
 // What the page lists is what the request it sends makes the job server run: the period array

@@ -560,30 +560,51 @@ TEST_F(BaseOptTest, OnlySystemDateFieldsGiveNoRules) {
 
 // ---- First-run preview --------------------------------------------------------------------------
 
+// The system page shows the first run as the job server makes it: never a moment already past,
+// and every few hours from a later start date on that date.
 TEST_F(BaseOptTest, SystemPageShowsTheFirstRun) {
   TfrmOptTest* w = ShownWindow();
   PressPeriod(w);
   w->rdoEveryWeek->SetChecked(true);
   w->cboDayofWeek->SetItemIndex(1);  // Monday
-  w->meStartDate->SetText("2024/05/01");
+  w->meStartDate->SetText("2099/05/01");
   w->sePeriodHour->SetText("6");
   w->sePeriodMin->SetText("30");
   w->pgOption->SetActivePage(w->tsOption2);
   w->pgOptionChange(w->pgOption);
-  EXPECT_EQ(w->edDate->Text(), "2024/05/06");
+  EXPECT_EQ(w->edDate->Text(), "2099/05/04");
   EXPECT_EQ(w->edHour->Text(), "6");
   EXPECT_EQ(w->edMin->Text(), "30");
 
-  // Every few hours: today, the current hour and minute.
+  // Every few hours from a later start: that day at the run time.
   w->rbEveryHour->SetChecked(true);
   w->edEveryHour->SetText("4");
-  int hour = 0, minute = 0, second = 0, ms = 0;
-  automation::DecodeTime(automation::Now(), hour, minute, second, ms);
+  w->meStartDate->SetText("2099/05/03");
+  w->sePeriodHour->SetText("8");
+  w->sePeriodMin->SetText("0");
   w->pgOptionChange(w->pgOption);
-  EXPECT_EQ(w->edDate->Text(), TodayText());
-  EXPECT_EQ(w->edHour->Text().size(), 2u);
-  EXPECT_NEAR(std::stoi(w->edHour->Text()) * 60 + std::stoi(w->edMin->Text()), hour * 60 + minute,
-              1);
+  EXPECT_EQ(w->edDate->Text(), "2099/05/03");
+  EXPECT_EQ(w->edHour->Text(), "08");
+  EXPECT_EQ(w->edMin->Text(), "00");
+
+  // Every few hours from today, and a weekly job whose first run is already due (a start in
+  // the past): today, the current hour and minute.
+  for (const bool hourly : {true, false}) {
+    if (hourly) {
+      w->meStartDate->SetText(TodayText());
+    } else {
+      w->rdoEveryWeek->SetChecked(true);
+      w->meStartDate->SetText("2024/05/01");
+    }
+    int hour = 0, minute = 0, second = 0, ms = 0;
+    automation::DecodeTime(automation::Now(), hour, minute, second, ms);
+    w->pgOptionChange(w->pgOption);
+    EXPECT_EQ(w->edDate->Text(), TodayText()) << hourly;
+    ASSERT_EQ(w->edHour->Text().size(), 2u) << hourly;
+    EXPECT_NEAR(std::stoi(w->edHour->Text()) * 60 + std::stoi(w->edMin->Text()),
+                hour * 60 + minute, 1)
+        << hourly;
+  }
 }
 
 // ---- Scheme paths, rights, lookups, closing -----------------------------------------------------

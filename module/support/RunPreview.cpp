@@ -183,48 +183,69 @@ double RunHourInterval(const PeriodSpec& period) {
   return std::isfinite(hours) && hours > 0 ? hours : 0;
 }
 
-bool IsRunScheduleReadable(const TRunSchedule& s) {
+namespace {
+
+// What makes a schedule unreadable, as the name of the pack text that says so; "" for none.
+std::string ScheduleFault(const TRunSchedule& s) {
   try {
     const int kind = RunPeriodKind(s.Period);
     const Variant* detail = Element(s.Period, 1);
-    if (kind < 0 || detail == nullptr) return false;
+    if (kind < 0 || detail == nullptr) return "sNoRunPeriod";
     constexpr int kMost = 1000000000;
     switch (kind) {
       case 0:
-        if (!Within(WholeNumber(*detail), 1, kMost)) return false;
+        if (!Within(WholeNumber(*detail), 1, kMost)) return "sNoRunPeriod";
         break;
       case 1:
         if (!Within(WholeAt(*detail, 0), 1, kMost) || !Within(WholeAt(*detail, 1), 0, 6))
-          return false;
+          return "sNoRunPeriod";
         break;
       case 2: {
         const std::optional<int> byWeekday = WholeAt(*detail, 0);
-        if (!Within(byWeekday, 0, 1) || !Within(WholeAt(*detail, 1), 1, kMost)) return false;
+        if (!Within(byWeekday, 0, 1) || !Within(WholeAt(*detail, 1), 1, kMost))
+          return "sNoRunPeriod";
         if (*byWeekday == 0
                 ? !Within(WholeAt(*detail, 2), 1, 31)
                 : !Within(WholeAt(*detail, 2), 0, 4) || !Within(WholeAt(*detail, 3), 0, 6))
-          return false;
+          return "sNoRunPeriod";
         break;
       }
       default: {
         // Less than a minute apart would only keep the scheduler busy.
         const double hours = RunHourInterval(s.Period);
-        if (!(hours >= 1.0 / 60) || hours > 24.0 * 366) return false;
+        if (!(hours >= 1.0 / 60) || hours > 24.0 * 366) return "sNoRunHours";
       }
     }
-    if (s.Hour < 0 || s.Hour > 23 || s.Minute < 0 || s.Minute > 59) return false;
-    if (DateFromYmdText(s.StartDate) == 0) return false;
+    if (s.Hour < 0 || s.Hour > 23 || s.Minute < 0 || s.Minute > 59) return "sNoRunTime";
+    if (DateFromYmdText(s.StartDate) == 0) return "sNoRunStart";
     switch (s.Range) {
       case TRunRange::NoEnd:
-        return true;
+        return {};
       case TRunRange::Count:
-        return s.RangeCount >= 1;
+        return s.RangeCount >= 1 ? std::string() : std::string("sNoRunCount");
       case TRunRange::EndDate:
-        return DateFromYmdText(s.EndDate) != 0 && s.EndDate >= s.StartDate;
+        return DateFromYmdText(s.EndDate) != 0 && s.EndDate >= s.StartDate ? std::string()
+                                                                           : "sNoRunEnd";
     }
   } catch (const std::exception&) {
   }
-  return false;
+  return "sNoRunPeriod";
+}
+
+}  // namespace
+
+bool IsRunScheduleReadable(const TRunSchedule& s) {
+  return ScheduleFault(s).empty();
+}
+
+std::string RunPreviewProblem(const TRunSchedule& s, double now) {
+  std::string fault = ScheduleFault(s);
+  if (fault.empty() && PreviewRunMoments(s, now, 1).empty()) fault = "sNoRunInRange";
+  return fault;
+}
+
+double RunMadeAt(double moment, double now) {
+  return moment < now ? RoundToSecond(now) : moment;
 }
 
 double FirstRunMoment(const TRunSchedule& s, double assembled) {

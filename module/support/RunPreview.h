@@ -70,6 +70,21 @@ double FollowingRunMoment(const TRunSchedule& schedule, double previous, int run
 // job server runs it at once, with that run's date).
 std::vector<double> PreviewRunMoments(const TRunSchedule& schedule, double now, int count = 10);
 
+// Why a schedule has no run to preview, as the name of the pack text that says so (below); ""
+// when PreviewRunMoments lists runs. In the order they are looked at:
+//   sNoRunHours     every N hours with N under one minute or over 366 days (or not a number)
+//   sNoRunPeriod    another period whose interval, weekday, day or week position is not one
+//   sNoRunTime      a run time outside 00:00..23:59
+//   sNoRunStart     no start date, or one that is not a date
+//   sNoRunCount     "after n runs" with n under 1
+//   sNoRunEnd       an end date that is no date or lies before the start date
+//   sNoRunInRange   no run falls within the range (an end date before the first run)
+std::string RunPreviewProblem(const TRunSchedule& schedule, double now);
+
+// The moment a run of the preview is made at: the run's own moment, or `now` for a run that was
+// already due (the job server makes it at once). The preview shows this, never a past moment.
+double RunMadeAt(double moment, double now);
+
 // The pack of the texts below, and how its texts are looked up: the message text of a name, or
 // nullopt when the pack lacks it (localisation/LanguageController.h FindLangMessage).
 inline constexpr const char* kRunPreviewPackage = "RunPreview";

@@ -131,6 +131,70 @@ TEST(PreviewRunMoments, ShowsNothingForAValueThatCannotBeRead) {
   EXPECT_TRUE(PreviewRunMoments(good, now, 0).empty());
 }
 
+// Without a run to show, the preview says why: the first fault in the order a person fills the
+// page in, or that the range holds no run.
+TEST(RunPreviewProblem, NamesWhyThereIsNoRun) {
+  const double now = Moment(2024, 5, 1, 10);
+  struct {
+    const char* what;
+    TRunSchedule schedule;
+    const char* problem;
+  } cases[] = {
+      {"runs to show", Schedule(MakeDayPeriod("1"), "20240501", 6, 0), ""},
+      {"a start in the past still runs", Schedule(MakeDayPeriod("1"), "20240101", 6, 0), ""},
+      {"hours 0", Schedule(MakeHourPeriod(0), "20240501", 0, 0), "sNoRunHours"},
+      {"hours under a minute", Schedule(MakeHourPeriod(0.01), "20240501", 0, 0), "sNoRunHours"},
+      {"hours over 366 days", Schedule(MakeHourPeriod(9000), "20240501", 0, 0), "sNoRunHours"},
+      {"days 0", Schedule(MakeDayPeriod("0"), "20240501", 6, 0), "sNoRunPeriod"},
+      {"weeks empty", Schedule(MakeWeekPeriod("", 1), "20240501", 6, 0), "sNoRunPeriod"},
+      {"day of month 32", Schedule(MakeMonthDayPeriod("1", "32"), "20240501", 6, 0),
+       "sNoRunPeriod"},
+      {"no period", Schedule(Variant(), "20240501", 6, 0), "sNoRunPeriod"},
+      {"hour 24", Schedule(MakeDayPeriod("1"), "20240501", 24, 0), "sNoRunTime"},
+      {"no start date", Schedule(MakeDayPeriod("1"), "", 6, 0), "sNoRunStart"},
+      {"no runs", Schedule(MakeDayPeriod("1"), "20240501", 6, 0, TRunRange::Count, 0),
+       "sNoRunCount"},
+      {"end before start",
+       Schedule(MakeDayPeriod("1"), "20240501", 6, 0, TRunRange::EndDate, 0, "20240430"),
+       "sNoRunEnd"},
+      {"end date empty", Schedule(MakeDayPeriod("1"), "20240501", 6, 0, TRunRange::EndDate, 0, ""),
+       "sNoRunEnd"},
+      {"an end date before the first run",
+       Schedule(MakeWeekPeriod("1", 0), "20240501", 6, 0, TRunRange::EndDate, 0, "20240504"),
+       "sNoRunInRange"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RunPreviewProblem(c.schedule, now), c.problem) << c.what;
+}
+
+// The preview shows when a run is made: a run already due is made at once, never in the past.
+TEST(RunMadeAt, ARunAlreadyDueIsMadeNow) {
+  const double now = Moment(2024, 5, 1, 23, 30);
+  struct {
+    const char* what;
+    TRunSchedule schedule;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {"every day at 00:00 from today, at 23:30",
+       Schedule(MakeDayPeriod("1"), "20240501", 0, 0, TRunRange::Count, 3),
+       {"2024-05-01 23:30", "2024-05-02 00:00", "2024-05-03 00:00"}},
+      {"every day at 23:45 from today",
+       Schedule(MakeDayPeriod("1"), "20240501", 23, 45, TRunRange::Count, 2),
+       {"2024-05-01 23:45", "2024-05-02 23:45"}},
+      {"every 2 hours from a start two days later",
+       Schedule(MakeHourPeriod(2), "20240503", 8, 0, TRunRange::Count, 2),
+       {"2024-05-03 08:00", "2024-05-03 10:00"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> shown;
+    for (double run : PreviewRunMoments(c.schedule, now)) {
+      const double at = RunMadeAt(run, now);
+      EXPECT_GE(at, now) << c.what;
+      shown.push_back(MomentText(at));
+    }
+    EXPECT_EQ(shown, c.shown) << c.what;
+  }
+}
+
 // Texts shaped like the language pack's: the sentence is put together from them only.
 std::map<std::string, std::string, std::less<>> EnglishTexts() {
   return {
