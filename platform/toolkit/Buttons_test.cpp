@@ -194,6 +194,50 @@ TEST(SpeedButtonTest, PressingLeavesTheFocusWhereItIs) {
   EXPECT_EQ(window.log, (std::vector<std::string>{"click sb"}));
 }
 
+// The keyboard reaches a speed button: by Tab in its turn after the edit created before it on
+// its parent (a lookup button after its edit, one on a panel after the panel's last control
+// before it), by the accelerator of its caption; Enter or Space presses it.
+TEST(SpeedButtonTest, TheKeyboardReachesAndPressesIt) {
+  ButtonsWindow window(nullptr);
+  auto* first = window.Make<Edit>("edFirst", &window, 10, 10);
+  auto* lookup = window.Make<SpeedButton>("sbLookup", &window, 140, 10);
+  auto* panel = window.Make<Panel>("pnl", &window, 10, 100);
+  window.Make<Edit>("edInPanel", panel, 5, 5);
+  auto* arrow = window.Make<SpeedButton>("sbArrow", panel, 140, 5);
+  window.Make<Edit>("edLast", &window, 10, 50);
+  auto* period = window.Make<SpeedButton>("sbPeriod", &window, 200, 50);
+  period->SetCaption("&Periodic");
+  auto* hidden = window.Make<SpeedButton>("sbHidden", &window, 200, 10);
+  hidden->SetVisible(false);
+  window.Show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  first->SetFocus();
+  std::vector<std::string> order;
+  for (int i = 0; i < 7; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order.push_back(ControlOf(QApplication::focusWidget())->Name());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"sbLookup", "edInPanel", "sbArrow", "edLast",
+                                             "sbPeriod", "edFirst", "sbLookup"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(first->Focused());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(period->hasFocus());
+  EXPECT_TRUE(window.testAttribute(Qt::WA_KeyboardFocusChange));
+  window.log.clear();
+  arrow->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(arrow, Qt::Key_Return);
+  QTRY_COMPARE(window.log.size(), 1u);
+  QTest::keyClick(lookup, Qt::Key_Space);
+  QTRY_COMPARE(window.log.size(), 2u);
+  first->SetFocus();
+  QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
+  QTRY_COMPARE(window.log.size(), 3u);
+  EXPECT_EQ(window.log,
+            (std::vector<std::string>{"click sbArrow", "click sbLookup", "click sbPeriod"}));
+}
+
 }  // namespace
 }  // namespace toolkit
 

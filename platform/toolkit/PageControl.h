@@ -10,8 +10,8 @@
 // the page), OnChange (after the user changed the page), and the common windowed-control
 // properties and events. Tab reaches the control (a click on a tab does not focus it); while it
 // has the focus a focus frame shows on the active tab. A user's change is a click on a tab, the
-// arrow keys while the control has the focus, and SelectNextPage; setting ActivePage or ActivePageIndex in code fires neither
-// event, as on the desktop.
+// arrow keys while the control has the focus, and SelectNextPage; setting ActivePage or
+// ActivePageIndex in code fires neither event, as on the desktop.
 //
 // Owner-drawn tabs: while OwnerDraw (False) is set, the control draws every visible tab through
 // DrawTab instead of the style's tabs. The default DrawTab raises OnDrawTab (TabIndex, Rect,

@@ -1,13 +1,18 @@
 #include "toolkit/SpeedButton.h"
 
+#include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QStyleOptionFocusRect>
 #include <QStyleOptionToolButton>
+
+#include "toolkit/Form.h"
 
 namespace toolkit {
 
 SpeedButton::SpeedButton(Component* owner)
     : QAbstractButton(BornParentWidget()), Control(this, owner) {
-  setFocusPolicy(Qt::NoFocus);
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_Hover);
   SetBounds(0, 0, 23, 22);
   SetClickOnMouseUp(false);
@@ -122,6 +127,13 @@ void SpeedButton::leaveEvent(QEvent* event) {
   QAbstractButton::leaveEvent(event);
 }
 
+void SpeedButton::TextChanged() {
+  // Qt's button takes the accelerator of its text and clicks (animated) when it is pressed; the
+  // drawing stays the caption's own.
+  setText(ToScreen(Caption()));
+  update();
+}
+
 QSize SpeedButton::sizeHint() const {
   return {23, 22};
 }
@@ -133,9 +145,10 @@ void SpeedButton::paintEvent(QPaintEvent*) {
   option.rect = rect();
   const bool pressed = isDown() || down_;
   if (pressed) option.state |= QStyle::State_Sunken | QStyle::State_On;
-  if (!flat_ || hovered_ || pressed) option.state |= QStyle::State_Raised;
+  const bool focused = hasFocus();
+  if (!flat_ || hovered_ || pressed || focused) option.state |= QStyle::State_Raised;
   if (flat_) option.state |= QStyle::State_AutoRaise;
-  if (!flat_ || hovered_ || pressed) {
+  if (!flat_ || hovered_ || pressed || focused) {
     style()->drawPrimitive(flat_ ? QStyle::PE_PanelButtonTool : QStyle::PE_PanelButtonBevel,
                            &option, &painter, this);
   }
@@ -147,6 +160,37 @@ void SpeedButton::paintEvent(QPaintEvent*) {
   painter.setFont(font());
   ButtonGlyph::Draw(painter, rect().adjusted(2, 2, -2, -2), image, ToScreen(Caption()), layout_,
                     margin_, spacing_, isEnabled(), palette(), pressed ? 1 : 0);
+  if (focused) {
+    QStyleOptionFocusRect focus;
+    focus.initFrom(this);
+    focus.rect = rect().adjusted(3, 3, -3, -3);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+  }
+}
+
+void SpeedButton::keyPressEvent(QKeyEvent* event) {
+  Form* form = ParentForm();
+  const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;
+  if (form && plain && (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab)) {
+    const QPointer<QWidget> before(this);
+    form->SelectNextWidget(
+        this, event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier), true);
+    WinControl::KeyboardMovedFocus(before);
+    event->accept();
+    return;
+  }
+  if (event->modifiers() == Qt::NoModifier &&
+      (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    animateClick();
+    event->accept();
+    return;
+  }
+  if (form && event->modifiers() == Qt::NoModifier && event->key() == Qt::Key_Escape) {
+    Dispatch([form] { form->BroadcastDialogKey(VK_ESCAPE, 0); });
+    event->accept();
+    return;
+  }
+  QAbstractButton::keyPressEvent(event);
 }
 
 TOOLKIT_REGISTER_CLASS(SpeedButton, "TSpeedButton");

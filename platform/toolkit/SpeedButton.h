@@ -1,5 +1,8 @@
-// Speed button ("TSpeedButton"): a button that never takes the focus, showing a picture and a
-// caption, used on tool bars and beside edit fields (pressing it leaves the focus where it is).
+// Speed button ("TSpeedButton"): a button showing a picture and a caption, used beside edit
+// fields and on panels. Pressing it with the mouse leaves the focus where it is; the keyboard
+// reaches it by Tab, in its turn after the windowed control created before it on its parent (an
+// edit's lookup button right after the edit, see Form::SelectNext), and Space or Enter then
+// presses it.
 //
 // Published: Caption, Glyph (a TBitmap; assigning sets NumGlyphs from its shape), NumGlyphs (1..4:
 // up, disabled, pressed, down), Layout (blGlyphLeft), Margin (-1), Spacing (4), Flat (False: a
@@ -10,7 +13,8 @@
 // index the buttons of the same parent and group act together: clicking one puts it down and
 // releases the others; clicking a down button releases it only when AllowAllUp is set. Setting
 // Down in code follows the same rule (False does nothing without AllowAllUp) and fires no click.
-// A new button is 23 × 22.
+// An accelerator in the caption (an ampersand before its letter) clicks the button with Alt and
+// that letter. A new button is 23 × 22.
 #pragma once
 
 #include <QAbstractButton>
@@ -60,8 +64,12 @@ class SpeedButton : public QAbstractButton, public Control {
   void SetAllowAllUp(bool allow);
 
  protected:
-  void TextChanged() override { update(); }
+  // The caption's accelerator ("&P") clicks the button, as the desktop's speed button does.
+  void TextChanged() override;
   void paintEvent(QPaintEvent* event) override;
+  // Tab and Shift+Tab move on in the window's tab order, Enter presses the button, Esc goes to
+  // the window's cancel button.
+  void keyPressEvent(QKeyEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   QSize sizeHint() const override;

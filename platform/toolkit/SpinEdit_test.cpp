@@ -114,6 +114,18 @@ TEST(SpinEditTest, ReadFromADescription) {
   }
 }
 
+TEST(SpinEditTest, CtrlASelectsTheWholeText) {
+  SpinWindow window(nullptr);
+  window.spin->SetText("150");
+  window.Show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.spin->SetFocus();
+  window.spin->QtEdit()->setCursorPosition(1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(window.spin->QtEdit()->selectedText().toStdString(), "150");
+}
+
 TEST(SpinEditTest, LeavingHoldsATypedNumberToTheLimits) {
   SpinWindow window(nullptr);
   window.spin->SetMinValue(1);
