@@ -25,6 +25,21 @@
 //   7. CanUnload() is true once no window is held.
 //   8. delete controller;   a window still open is destroyed first (0x130 during destruction).
 //
+// The window is a Qt widget. A host with a QApplication of its own shares it with the module; a
+// host without any Qt application object need not make one: the first InitModule makes a
+// QApplication on the platform QT_QPA_PLATFORM names, else on the display DISPLAY (X11) or
+// WAYLAND_DISPLAY names, and keeps it for the life of the process. Where none can be made
+// (the host made a QCoreApplication or QGuiApplication, no platform is chosen and no display
+// named, or the display cannot be reached) InitModule answers -1 and writes the reason to the
+// error log (Log/Alert_Tormavex_<date>.log below the platform folder) and to standard error;
+// the process goes on. QT_QPA_PLATFORM=offscreen runs the window without a screen (headless
+// runs that push values).
+//
+// The window answers the user only while Qt's events are processed on the host's thread: a host
+// with a Qt event loop of its own runs it as usual; a host without one calls ShowModalWindow,
+// which runs the window until it is closed, or calls QApplication::exec (or processEvents
+// regularly) after SetWindowVisible.
+//
 // Every operation runs on the host's user-interface thread and returns its result as documented;
 // no operation lets an error through, with two exceptions, both automation::Error raised for an
 // incomplete plug-in: GetController when no controller class is registered, and InitModule when
@@ -107,7 +122,8 @@ class TDLLBaseController {
   // 4. The window's handle, 0 without a window.
   virtual THandle GetWindowHandle() = 0;
   // 5. Creates the window on the first call (event 0x100) and initialises it with Params;
-  //    0 on success, -1 on failure (also for a second call on the same window).
+  //    0 on success, -1 on failure (also for a second call on the same window, and when no Qt
+  //    application object can be made: see the header comment).
   virtual std::int32_t InitModule(const automation::Variant& Params) = 0;
   // 6. Hands Values (an array) to the window's host value push; 0, or -1 without a window, for
   //    a null or non-array value, or when the push raised an error.

@@ -2,9 +2,12 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <exception>
 
 #include "os/CodePage.h"
+#include "support/Logs.h"
+#include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Properties.h"
 
@@ -114,6 +117,14 @@ std::int32_t TDLLBTCtrller::InitModule(const Variant& Params) {
     if (frmBaseBatchClass == nullptr) {
       throw automation::Error(
           "QRN DLL Internal Error :\rNot Assign \"frmBaseBatchClass\" varible");
+    }
+    // A host that has no Qt application object of its own gets one here: without it the first
+    // widget would end the host's process. Where none can be made the window cannot exist.
+    std::string reason;
+    if (!toolkit::EnsureWidgetApplication(reason)) {
+      WriteErrorLog("QZLB27C InitModule: " + reason);
+      std::fprintf(stderr, "QZLB27C: InitModule: %s\n", reason.c_str());
+      return -1;
     }
     Guarded([&] {
       Window = frmBaseBatchClass(nullptr);

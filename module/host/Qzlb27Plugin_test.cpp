@@ -3,6 +3,8 @@
 // at once; and nothing but GetController in its table of exported symbols.
 #include <elf.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -145,6 +147,45 @@ TEST(Qzlb27Plugin, LoadedByNameInitModuleCreatesTheModuleWindow) {
   // A process of its own: the controller tests load a plug-in build of the same name.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(std::_Exit(HostRoad()), ::testing::ExitedWithCode(0), "");
+}
+
+// The bare host (testdata/BareHost.cpp) in a process of its own with the environment given
+// (beside QRN_REGISTRY and QZLB27_BUILD_DIR): its exit status, or 128 + the signal that ended it.
+int RunBareHost(const char* mode, std::vector<std::string> environment) {
+  for (const char* keep : {"QZLB27_BUILD_DIR", "HOME", "PATH"}) {
+    if (const char* value = std::getenv(keep))
+      environment.push_back(std::string(keep) + "=" + value);
+  }
+  std::vector<char*> env;
+  for (std::string& e : environment) env.push_back(e.data());
+  env.push_back(nullptr);
+  std::string host = QZLB27_BARE_HOST, plugin = QZLB27_PLUGIN, how = mode;
+  char* args[] = {host.data(), plugin.data(), how.data(), nullptr};
+  const pid_t child = fork();
+  if (child == 0) {
+    execve(args[0], args, env.data());
+    std::_Exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A host that follows the contract and has made no Qt application object: InitModule makes one
+// and the window shows; without any display InitModule answers -1 and the host goes on.
+TEST(Qzlb27Plugin, AHostWithoutAnApplicationObjectIsNeverTakenDown) {
+  struct {
+    const char* what;
+    const char* mode;
+    std::vector<std::string> environment;
+  } cases[] = {
+      {"offscreen platform chosen", "show", {"QT_QPA_PLATFORM=offscreen"}},
+      {"no display at all", "refused", {}},
+      {"a display that cannot be reached", "refused", {"DISPLAY=:97"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RunBareHost(c.mode, c.environment), 0) << c.what;
+  }
 }
 
 }  // namespace

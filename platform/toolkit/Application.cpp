@@ -5,10 +5,78 @@
 #include <QHelpEvent>
 #include <QToolTip>
 #include <QWidget>
+#include <cstdlib>
 
 #include "toolkit/Control.h"
 
 namespace toolkit {
+
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+}  // namespace
+
+bool EnsureWidgetApplication(std::string& reason) {
+  // Set when this function made the object and the display asked for could not be reached.
+  static std::string unreachable;
+  QCoreApplication* existing = QCoreApplication::instance();
+  if (existing != nullptr) {
+    if (qobject_cast<QApplication*>(existing) == nullptr) {
+      reason =
+          "The process has a Qt application object without widgets (QCoreApplication or "
+          "QGuiApplication): windows need a QApplication";
+      return false;
+    }
+    if (!unreachable.empty()) {
+      reason = unreachable;
+      return false;
+    }
+    return true;
+  }
+  const std::string chosen = Environment("QT_QPA_PLATFORM");
+  const std::string display = Environment("DISPLAY");
+  const std::string wayland = Environment("WAYLAND_DISPLAY");
+  std::string platforms = chosen;
+  if (platforms.empty()) {
+    if (!wayland.empty()) platforms = "wayland;";
+    if (!display.empty()) platforms += "xcb;";
+    if (platforms.empty()) {
+      reason =
+          "No display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set "
+          "(QT_QPA_PLATFORM=offscreen runs without one)";
+      return false;
+    }
+  } else {
+    platforms += ";";
+  }
+  // Qt ends the process when no platform of its list starts: the last one always does.
+  platforms += "offscreen";
+  static int argc = 3;
+  static std::string program = "QZLB27C";
+  static std::string option = "-platform";
+  static std::string list;
+  list = platforms;
+  static char* argv[] = {program.data(), option.data(), list.data(), nullptr};
+  // Never destroyed: windows, fonts and timers of the module and the host refer to it until the
+  // process ends.
+  auto* application = new QApplication(argc, argv);
+  application->setQuitOnLastWindowClosed(false);
+  const std::string made = QGuiApplication::platformName().toStdString();
+  if (made == "offscreen" && chosen.find("offscreen") == std::string::npos) {
+    unreachable =
+        "The display could not be reached (" +
+        (chosen.empty() ? (wayland.empty() ? "DISPLAY=" + display : "WAYLAND_DISPLAY=" + wayland)
+                        : "QT_QPA_PLATFORM=" + chosen) +
+        "): windows cannot be shown";
+    reason = unreachable;
+    return false;
+  }
+  return true;
+}
 
 Application& Application::Instance() {
   static Application* application = new Application();

@@ -17,6 +17,16 @@
 
 namespace toolkit {
 
+// Makes Qt's widget application object when the process has none, for a host that drives the
+// module without one of its own; it then lives as long as the process. The platform is the one
+// QT_QPA_PLATFORM names, else the display's (X11 or Wayland); when that display cannot be
+// reached the object is made for no screen at all. True when the process has a widget
+// application object that shows windows on the platform asked for. False, with `reason` set,
+// when it has none that can: another kind of Qt application object (a console one), no
+// platform chosen and no display named, or a display that could not be reached. Never aborts
+// the process.
+bool EnsureWidgetApplication(std::string& reason);
+
 class Application : public QObject, public Persistent {
   Q_OBJECT
   Q_PROPERTY(std::string Title READ Title WRITE SetTitle)
