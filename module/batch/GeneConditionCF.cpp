@@ -443,4 +443,6 @@ void TfrmGeneCondition::FormKeyPress(Component* /*Sender*/, char& Key) {
   if (focused == nullptr || focused->InheritsFrom("TButton")) return;
   Key = 0;
   SelectNext(focused, true, true);
+  // Past the last field Enter saves, as a dialog's default button does.
+  if (btnOk != nullptr && ActiveControl() == btnOk) btnOk->Click();
 }

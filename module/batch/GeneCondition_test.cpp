@@ -403,6 +403,22 @@ TEST_F(GeneConditionTest, EnterMovesToTheNextControl) {
   toolkit::Free(d);
 }
 
+// Without date rules the name is the only field: Enter in it saves, as OK does.
+TEST_F(GeneConditionTest, EnterAfterTheLastFieldSaves) {
+  TfrmGeneTest* w = Owner();
+  w->DateFields = "edPrintDate";
+  TfrmGeneCondition* d = toolkit::CreateForm<TfrmGeneCondition>(w, w->DateFields, 1);
+  d->Show();
+  QApplication::setActiveWindow(d);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+  ASSERT_FALSE(d->gbDateFields->Enabled());
+  d->edConName->SetFocus();
+  d->edConName->SetText("Monthly");
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  EXPECT_EQ(d->ModalResult(), toolkit::mrOk);
+  toolkit::Free(d);
+}
+
 // ---- Pictures ---------------------------------------------------------------------------------
 
 // The owner of the pictures: the module window with titles in the interface's language.

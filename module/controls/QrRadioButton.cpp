@@ -1,5 +1,7 @@
 #include "controls/QrRadioButton.h"
 
+#include <algorithm>
+
 #include "toolkit/CustomControl.h"
 
 TQrRadioButton::TQrRadioButton(toolkit::Component* owner) : toolkit::RadioButton(owner) {}
@@ -59,6 +61,17 @@ void TQrRadioButton::Paint(toolkit::Canvas& canvas) {
   canvas.TextRect(text, Caption(),
                   (mirrored ? toolkit::tfRight : toolkit::tfLeft) | toolkit::tfVerticalCenter |
                       toolkit::tfSingleLine);
+  if (Focused()) {
+    // The band covers the focus frame the standard drawing put around the caption: drawn again
+    // around the caption as it now stands.
+    const int tw = std::min(canvas.TextWidth(Caption()), std::max(0, w - d));
+    const int th = canvas.TextHeight(Caption());
+    const int left = mirrored ? w - d - tw : d;
+    const int top = (h - th) / 2;
+    canvas.Brush()->SetColor(Color());
+    canvas.DrawFocusRect(toolkit::Rect(left - 1, top - 1, left + tw + 1, top + th + 1)
+                             .Intersect(toolkit::Bounds(0, 0, w, h)));
+  }
 }
 
 TOOLKIT_REGISTER_CLASS(TQrRadioButton, "TQrRadioButton");

@@ -45,6 +45,9 @@ void TfrmInputDay::Loaded() {
   int y = 0, m = 0, d = 0;
   automation::DecodeDate(automation::Today(), y, m, d);
   SetDate(y, m, d);
+  // The calendar opens on its days, so that the arrow keys move the day at once and Enter takes
+  // it (OK is the default button).
+  if (grdDays != nullptr) SetActiveControl(grdDays);
 }
 
 void TfrmInputDay::SetRocYears(bool Roc) {
@@ -137,6 +140,9 @@ void TfrmInputDay::btnTodayClick(toolkit::Component* /*Sender*/) {
   int y = 0, m = 0, d = 0;
   automation::DecodeDate(automation::Today(), y, m, d);
   SetDate(y, m, d);
+  // The calendar opens on its days, so that the arrow keys move the day at once and Enter takes
+  // it (OK is the default button).
+  if (grdDays != nullptr) SetActiveControl(grdDays);
 }
 
 void TfrmInputDay::seYearChange(toolkit::Component* /*Sender*/) {

@@ -4,6 +4,9 @@
 // with pictures of each.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <filesystem>
 #include <functional>
 
@@ -206,6 +209,24 @@ TEST_F(ManagerWindowsTest, CalendarAnswersTheChosenDay) {
   EXPECT_EQ(
       automation::VarToStr(lookup.Call("ShowInputDay", {VarArrayOf({false, "2026", "QRNSYS"})})),
       "");
+}
+
+// The calendar opens on its days: the arrow keys move the day at once and Enter takes it.
+TEST_F(ManagerWindowsTest, CalendarOpensOnItsDaysForTheKeyboard) {
+  Next<TfrmInputDay>([](TfrmInputDay& w) {
+    w.Show();
+    QApplication::setActiveWindow(&w);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_TRUE(w.grdDays->Focused());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(w.DateText(), "20261221");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    return w.ModalResult();
+  });
+  EXPECT_EQ(automation::VarToStr(
+                lookup.Call("ShowInputDay", {VarArrayOf({false, "20261213", "QRNSYS"})})),
+            "20261221");
 }
 
 TEST_F(ManagerWindowsTest, PhrasesOfTheUser) {
