@@ -138,17 +138,25 @@ class EnglishDialog : public Pictures {
 
 TEST_F(EnglishDialog, TextsFromTheEnglishPacks) {
   const std::string given = Document("<R1 ID=\"0001\" Type=\"1\" Msg=\"YNN\"/>");
-  EXPECT_EQ(Edit(given,
-                 [](TfrmNotify& d) {
-                   EXPECT_EQ(d.Caption(), "Recipients");
-                   EXPECT_EQ(d.grReceive->Cells(0, 0), "Recipient");
-                   EXPECT_EQ(d.grReceive->Cells(6, 0), "SMS");
-                   EXPECT_EQ(d.grReceive->Cells(4, 1), "1.System user");
-                   EXPECT_EQ(d.BitBtn2->Caption(), "Cancel");
-                   EXPECT_EQ(d.grReceive->Font()->Name(), "Tahoma");
-                   return PressOk(d);
-                 }),
-            Document("<R1 ID=\"0001\" Name=\"\" Type=\"1\" Msg=\"YNN\"/>"));
+  EXPECT_EQ(
+      Edit(
+          given,
+          [](TfrmNotify& d) {
+            EXPECT_EQ(d.Caption(), "Recipients");
+            EXPECT_EQ(d.grReceive->Cells(0, 0), "Recipient");
+            EXPECT_EQ(d.grReceive->Cells(6, 0), "SMS");
+            EXPECT_EQ(d.grReceive->Cells(4, 1), "1.System user");
+            EXPECT_EQ(d.BitBtn2->Caption(), "Cancel");
+            EXPECT_EQ(d.grReceive->Font()->Name(), "Tahoma");
+            // Nothing cut: every English header and the type entry fit their columns.
+            for (int c = 0; c < 8; ++c) {
+              EXPECT_GT(d.grReceive->ColWidths(c), d.grReceive->TextWidth(d.grReceive->Cells(c, 0)))
+                  << d.grReceive->Cells(c, 0);
+            }
+            EXPECT_GT(d.grReceive->ColWidths(4), d.grReceive->TextWidth("1.System user"));
+            return PressOk(d);
+          }),
+      Document("<R1 ID=\"0001\" Name=\"\" Type=\"1\" Msg=\"YNN\"/>"));
 }
 
 // The element names of a pack: the components it names and the messages it holds.

@@ -1,5 +1,6 @@
 #include "notify/QrNotify.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "framework/BaseGene.h"
@@ -35,6 +36,13 @@ constexpr Column kColumns[] = {{"收件人", 47}, {"姓名", 50}, {"手机号码
 constexpr int kColCount = 8;
 constexpr int kTypeCol = 4;
 constexpr int kFirstCheckCol = 5;
+// Room around a cell's text (margins and grid line), and what the edit button of the recipient
+// column and the drop-down arrow of the type column take beside it.
+constexpr int kCellMargin = 10;
+constexpr int kEditButtonRoom = 30;
+constexpr int kDropDownRoom = 26;
+// The user number the recipient column shows whole while it is edited.
+constexpr const char* kWidestUserNumber = "000000";
 
 constexpr const char* kDeclaration = "<?xml version=\"1.0\" encoding=\"GB2312\"?>";
 
@@ -130,7 +138,33 @@ void TfrmNotify::Prepare(const std::string& Text) {
         c, 0,
         LocalText("TfrmNotify", "Cells" + std::to_string(c) + "0", true, Gbk(kColumns[c].header)));
   }
+  FitColumns();
   LoadReceivers(Text);
+}
+
+void TfrmNotify::FitColumns() {
+  int total = 0;
+  for (int c = 0; c < kColCount; ++c) {
+    int width =
+        std::max(kColumns[c].width, grReceive->TextWidth(grReceive->Cells(c, 0)) + kCellMargin);
+    if (c == 0) {
+      width =
+          std::max(width, grReceive->TextWidth(kWidestUserNumber) + kCellMargin + kEditButtonRoom);
+    } else if (c == kTypeCol) {
+      for (const std::string& entry : TypeEntries())
+        width = std::max(width, grReceive->TextWidth(entry) + kCellMargin + kDropDownRoom);
+    }
+    grReceive->SetColWidths(c, width);
+    total += width + 1;
+  }
+  // The grid's frame and the room of a vertical scroll bar once the rows outgrow it.
+  const int needed = total + 4 + 18;
+  const int grow = needed - grReceive->Width();
+  if (grow <= 0) return;
+  grReceive->SetWidth(grReceive->Width() + grow);
+  SetWidth(Width() + grow);
+  BitBtn1->SetLeft(BitBtn1->Left() + grow);
+  BitBtn2->SetLeft(BitBtn2->Left() + grow);
 }
 
 std::vector<std::string> TfrmNotify::TypeEntries() const {

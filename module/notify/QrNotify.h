@@ -73,6 +73,10 @@ class TfrmNotify : public TQRForm {
   std::vector<std::string> TypeEntries() const;
   // Fills the grid from a receiver document (the header comment).
   void LoadReceivers(const std::string& Text);
+  // Widens the columns whose header, type entries or recipient editor (a user number and the
+  // edit button) do not fit their design width, in the grid's font, and the grid and the dialog
+  // with them, so that nothing of a text is cut in any language.
+  void FitColumns();
   // The receiver document of the grid's recipients; "N" when no row holds one.
   std::string BuildReceivers();
   // Picks the recipient of the current row (F2 and the edit button): only while the grid is

@@ -119,16 +119,25 @@ TEST_F(NotifyTest, TypeColumnShowsTheEntryInUse) {
 TEST_F(NotifyTest, DialogAsDesigned) {
   Edit(Document("<R1 ID=\"0001\" Msg=\"YNY\"/>"), [](TfrmNotify& d) {
     EXPECT_EQ(d.Caption(), Gbk("被通知人"));
-    EXPECT_EQ(d.Width(), 539);
+    EXPECT_GE(d.Width(), 539);
     EXPECT_EQ(d.Height(), 234);
     EXPECT_TRUE(d.KeyPreview());
     const char* headers[] = {"收件人", "姓名", "手机号码", "邮箱地址",
                              "类型",   "消息", "短信",     "邮件"};
+    // The design widths, widened where a text of the font would be cut.
     const int widths[] = {47, 50, 80, 133, 68, 33, 32, 32};
+    int total = 0;
     for (int c = 0; c < 8; ++c) {
       EXPECT_EQ(d.grReceive->Cells(c, 0), Gbk(headers[c]));
-      EXPECT_EQ(d.grReceive->ColWidths(c), widths[c]);
+      EXPECT_GE(d.grReceive->ColWidths(c), widths[c]);
+      EXPECT_GT(d.grReceive->ColWidths(c), d.grReceive->TextWidth(Gbk(headers[c]))) << c;
+      total += d.grReceive->ColWidths(c) + 1;
     }
+    EXPECT_GE(d.grReceive->ColWidths(0), d.grReceive->TextWidth("000000") + 30)
+        << "a user number shows whole beside the edit button";
+    EXPECT_GT(d.grReceive->ColWidths(4), d.grReceive->TextWidth(d.TypeEntries()[0]) + 20);
+    EXPECT_GT(d.grReceive->Width(), total) << "every column inside the grid";
+    EXPECT_LE(d.BitBtn2->Left() + d.BitBtn2->Width(), d.Width()) << "the buttons inside";
     EXPECT_EQ(d.grReceive->FixedRows(), 1);
     EXPECT_EQ(d.grReceive->FixedCols(), 0);
     // A check cell reads Y when checked; an empty one reads N.

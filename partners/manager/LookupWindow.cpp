@@ -33,6 +33,9 @@ std::u16string FilterKey(const std::string& text) {
   return wide;
 }
 
+// The widest the window makes itself for its columns; wider rows scroll.
+constexpr int kMaxAutoWidth = 960;
+
 // A column wide enough for its longest text (bytes: a Chinese character takes two).
 int ColumnWidth(size_t bytes) {
   return std::clamp(static_cast<int>(bytes) * 7 + 16, 48, 320);
@@ -129,10 +132,21 @@ void TfrmF2Lookup::SetRows(const std::vector<std::string>& Captions,
       options &= ~toolkit::DrawGrid::TGridOptions(toolkit::DrawGrid::goEditing);
     }
     grdRows->SetOptions(options);
+    int total = multiple_ ? 28 + 1 : 0;
     for (size_t i = 0; i < columns; ++i) {
       size_t widest = captions_[i].size();
       for (const auto& row : rows_) widest = std::max(widest, row[i].size());
       grdRows->SetColWidths(static_cast<int>(i) + FirstDataColumn(), ColumnWidth(widest));
+      total += ColumnWidth(widest) + 1;
+    }
+    // The window grows, up to kMaxAutoWidth, until every column shows whole (the frame and a
+    // vertical scroll bar beside them).
+    const int grow = std::min(total + 24, kMaxAutoWidth) - ClientWidth();
+    if (grow > 0) {
+      SetClientWidth(ClientWidth() + grow);
+      for (toolkit::Button* button : {btnOk, btnCancel}) {
+        if (button != nullptr) button->SetLeft(button->Left() + grow);
+      }
     }
   }
   filling_ = true;
