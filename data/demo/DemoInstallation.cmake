@@ -12,7 +12,9 @@
 #   QRNSYS.db         a fresh demo ERP database (system database QRNSYS)
 #   JobServer.db      the job server's store, with every user's rights on every program
 #   C_PKG/QZLB27S.so  the job library, older than the file server's
-#   FileServer/       the file server: qzlb27s.so.zip (the newer job library) and its description
+#   FileServer/       the file server: qzlb27s.so.zip (the newer job library) and its description,
+#                     signed with a key pair made for this installation
+#   UpdatePublicKey.pem  the public half of that key, which the updater checks descriptions with
 #   MultiLanguage/    the language packs, Help/ the help pages, Log/ the alert logs
 #   remote/           a second workstation of the same installation whose job server is the
 #                     daemon at 127.0.0.2 (its own registry.ini and VarnelC.ini)
@@ -97,6 +99,17 @@ file(READ "${FILESERVER}/qzlb27s.so.xml" description)
 string(REGEX REPLACE "<Path>[^<]*</Path>" "<Path>${root}FileServer/qzlb27s.so</Path>"
        description "${description}")
 file(WRITE "${DEST}/FileServer/qzlb27s.so.xml" "${description}")
+# The installation's own administrators' key: the description signed with a key pair made now,
+# the public half in each workstation's platform folder (UpdatePublicKey.pem), the private half
+# gone once it has signed.
+include("${SOURCE}/data/fileserver/SignUpdate.cmake")
+string(RANDOM LENGTH 12 keytag)
+set(signingKey "${DEST}.signing-${keytag}.pem")
+qzlb27_update_key("${signingKey}" "${DEST}/UpdatePublicKey.pem")
+qzlb27_sign_description("${signingKey}" "qzlb27s.so" "${DEST}/FileServer/qzlb27s.so.zip"
+                        "${DEST}/FileServer/qzlb27s.so.xml")
+file(REMOVE "${signingKey}")
+file(COPY "${DEST}/UpdatePublicKey.pem" DESTINATION "${DEST}/remote")
 
 # ---- The ERP database and the job server's store
 execute_process(COMMAND "${ERPDB}" "${DEST}/QRNSYS.db" RESULT_VARIABLE result OUTPUT_QUIET

@@ -3,8 +3,14 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "automation/DynamicLibrary.h"
 #include "automation/Variant.h"
@@ -16,6 +22,7 @@
 #include "support/Logs.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
+#include "update/UpdateSignature.h"
 
 namespace {
 
@@ -68,6 +75,61 @@ std::string NameOf(std::string_view path) {
   const size_t slash = path.find_last_of("\\/");
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
+
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  text = bytes.str();
+  return !in.bad();
+}
+
+// A folder of this run alone below the user's temporary folder (mode 0700, a name no one can
+// take before it is made), removed with everything in it when the update ends. Nobody else's
+// file in the temporary folder is in the way, and nobody else can put one inside.
+class TPrivateFolder {
+ public:
+  TPrivateFolder() {
+    const std::string temp = GetTempDirectory();
+    if (temp.empty()) {
+      reason_ = "the temporary folder cannot be found";
+      return;
+    }
+    std::string pattern = temp + "RODoviVore-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      reason_ = "[" + pattern + "]: " + std::strerror(errno);
+      return;
+    }
+    path_ = pattern;
+  }
+  ~TPrivateFolder() {
+    if (path_.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TPrivateFolder(const TPrivateFolder&) = delete;
+  TPrivateFolder& operator=(const TPrivateFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  const std::string& Reason() const { return reason_; }
+
+  // A new empty file "<name>-XXXXXX.zip" in the folder; "" with the reason when none was made.
+  std::string UniqueFile(const std::string& name) const {
+    std::string pattern = path_ + "/" + name + "-XXXXXX.zip";
+    const int fd = ::mkstemps(pattern.data(), 4);
+    if (fd < 0) {
+      reason_ = "[" + pattern + "]: " + std::strerror(errno);
+      return {};
+    }
+    ::close(fd);
+    return pattern;
+  }
+
+ private:
+  std::string path_;
+  mutable std::string reason_;
+};
 
 // Repeats a step until it succeeds. A failure raises its message, unless the user is asked and
 // chooses Retry.
@@ -156,53 +218,96 @@ TFileDescription ParseFileDescription(std::string_view Description) {
   TFileDescription result;
   result.Stamp = DescriptionField(Description, "Modify");
   result.ServerFolder = FolderOf(DescriptionField(Description, "Path"));
+  result.Sha256 = os::TrimBlanks(DescriptionField(Description, "Sha256"));
+  result.Signature = os::TrimBlanks(DescriptionField(Description, "Signature"));
   return result;
 }
 
 std::string RemoteArchiveName(std::string_view ServerFolder, std::string_view LocalFile) {
   std::string folder(os::TrimBlanks(ServerFolder));
-  if (!folder.empty() && folder.back() != '/' && folder.back() != '\\') folder += '/';
+  if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += '/';
   return folder + os::AsciiLowerCase(NameOf(LocalFile)) + ".zip";
 }
 
-std::string TempArchiveName(std::string_view LocalFile) {
-  return GetTempDirectory() + NameOf(LocalFile) + ".zip";
+bool IsServerFolder(std::string_view ServerFolder) {
+  const std::string folder(os::TrimBlanks(ServerFolder));
+  if (folder.find("://") != std::string::npos) return true;
+  // A folder of this computer or a mounted share ("\\" and "\" read as "/"); a drive letter
+  // names nothing here.
+  return !folder.empty() && (folder.front() == '/' || folder.front() == '\\');
 }
 
 bool UpdateModuleFile(std::string_view Description, const std::string& LocalFile,
                       std::string& Error, bool Interactive) {
-  const TFileDescription description = ParseFileDescription(Description);
-  return DownloadIfNewer(description.Stamp, description.ServerFolder, LocalFile, Interactive,
-                         Error);
+  return DownloadIfNewer(ParseFileDescription(Description), LocalFile, Interactive, Error);
 }
 
 bool DownloadIfNewer(const std::string& Stamp, const std::string& ServerFolder,
                      const std::string& LocalFile, bool Interactive, std::string& Error) {
+  TFileDescription description;
+  description.Stamp = Stamp;
+  description.ServerFolder = ServerFolder;
+  return DownloadIfNewer(description, LocalFile, Interactive, Error);
+}
+
+bool DownloadIfNewer(const TFileDescription& Description, const std::string& LocalFile,
+                     bool Interactive, std::string& Error) {
   if (!IsUpdateEnabled()) return true;
   TRODoviVore library;
-  std::string archive;
   try {
-    if (!library.NeedsDownload(Stamp, LocalFile)) return true;
+    if (!library.NeedsDownload(Description.Stamp, LocalFile)) return true;
     if (LocalFile.find("\\\\") != std::string::npos) {
       throw automation::Error(Format("Net File can't update![%s]", {LocalFile}));
     }
-    if (GetTempDirectory().empty()) {
-      throw automation::Error(
-          Format("DownLoad new file[%s] failed. %s", {LocalFile, "there is no temporary folder"}));
+    auto refuse = [&](const std::string& reason) {
+      throw automation::Error(Format("DownLoad new file[%s] failed. %s", {LocalFile, reason}));
+    };
+    // Where the archive comes from must not depend on the folder the host happens to run in.
+    if (os::TrimBlanks(Description.ServerFolder).empty()) {
+      refuse("the file server's description names no folder");
     }
-    const std::string remote = RemoteArchiveName(ServerFolder, LocalFile);
+    if (!IsServerFolder(Description.ServerFolder)) {
+      refuse("the file server's folder [" + Description.ServerFolder +
+             "] is neither a URL nor an absolute folder");
+    }
+    // The description must be the administrators' before anything is fetched.
+    const std::string name = os::AsciiLowerCase(NameOf(LocalFile));
+    const std::string sha256 = os::AsciiLowerCase(Description.Sha256);
+    if (sha256.size() != 64 || sha256.find_first_not_of("0123456789abcdef") != std::string::npos) {
+      refuse("the file server's description carries no SHA-256 of the archive");
+    }
+    const std::string keyPath = UpdatePublicKeyPath();
+    std::string key;
+    if (keyPath.empty() || !ReadWholeFile(keyPath, key)) {
+      refuse("no public key to check the update: [" + keyPath + "] cannot be read");
+    }
+    std::string reason;
+    if (!VerifyUpdateSignature(key, UpdateStatement(name, Description.Stamp, sha256),
+                               Description.Signature, reason)) {
+      refuse(reason);
+    }
+
+    const TPrivateFolder folder;
+    if (folder.Path().empty()) refuse("there is no private temporary folder: " + folder.Reason());
+    const std::string archive = folder.UniqueFile(NameOf(LocalFile));
+    if (archive.empty()) refuse("there is no temporary archive: " + folder.Reason());
+    const std::string remote = RemoteArchiveName(Description.ServerFolder, LocalFile);
     RunStep(Interactive, "DownLoad new file[%s] failed. %s", LocalFile, [&](std::string& error) {
-      return library.DownloadFile(remote, TempArchiveName(LocalFile), error);
+      if (!library.DownloadFile(remote, archive, error)) return false;
+      // Only the archive the description names is unpacked.
+      if (FileSha256(archive) != sha256) {
+        error = "the archive [" + remote +
+                "] is not the one the file server's description names "
+                "(SHA-256)";
+        return false;
+      }
+      return true;
     });
-    archive = TempArchiveName(LocalFile);
     RunStep(Interactive, "Unzip new file[%s] failed. %s", LocalFile, [&](std::string& error) {
       return library.UnzipFile(archive, FolderOf(LocalFile), error);
     });
-    ::unlink(archive.c_str());
     return true;
   } catch (const std::exception& e) {
-    // The temporary archive this run fetched goes; the library removes one it failed to fetch.
-    if (!archive.empty()) ::unlink(archive.c_str());
     Error = e.what();
     WriteUpdateLog(kLogName, Error, "D");
     return false;

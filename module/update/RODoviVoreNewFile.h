@@ -11,10 +11,18 @@
 // is allowed only when the value, trimmed, is "1". A missing key is written to the update alert
 // log and counts as not allowed.
 //
-// Names: the temporary archive is the user's temporary folder + the local file's name + ".zip";
-// the remote archive is the server folder + "/" (unless it ends with "/" or "\") + the local
-// file's name in lower case + ".zip". The server folder is a folder path, a "file://" URL or an
-// "http(s)://" URL, whatever the download library takes.
+// Names: the remote archive is the server folder + "/" (unless it ends with "/" or "\") + the
+// local file's name in lower case + ".zip". The server folder is an absolute folder path, a
+// "file://" URL or an "http(s)://" URL, whatever the download library takes; a description
+// without a folder, or with a relative one, is a configuration error and fails the update (it
+// would name a file of whatever folder the host runs in). The temporary archive is a file of a
+// unique name ("<local name>-XXXXXX.zip") in a folder of this update alone below the user's
+// temporary folder ("RODoviVore-XXXXXX", mode 0700), removed when the update ends.
+//
+// Trust: nothing is fetched unless the description carries the archive's SHA-256 and a valid
+// signature of it under the installation's public key (UpdateSignature.h), and nothing is
+// unpacked unless the fetched archive has that SHA-256. A refused update leaves the local file
+// as it was.
 //
 // Failures go to the error text out-parameter and to the update alert log
 // (Alert_RODoviVoreNewFileU_<YYYYMMDD>.log below the running program's folder); interactive
@@ -72,19 +80,24 @@ class TRODoviVore {
   void* GetFileList_ = nullptr;
 };
 
-// The stamp and the server folder of a file description, in either form:
-// "<Modify>stamp</Modify>" and "<Path>path</Path>", or "Modify = 'stamp'" and "Path = 'path'".
-// The folder is the path up to and including its last "\" or "/"; both are "" when absent.
+// The stamp, the server folder, the archive's SHA-256 and the signature of a file description,
+// in either form: "<Modify>stamp</Modify>", "<Path>path</Path>", "<Sha256>hex</Sha256>",
+// "<Signature>base64</Signature>", or "Modify = 'stamp'", "Path = 'path'", "Sha256 = 'hex'",
+// "Signature = 'base64'". The folder is the path up to and including its last "\" or "/"; each
+// is "" when absent.
 struct TFileDescription {
   std::string Stamp;
   std::string ServerFolder;
+  std::string Sha256;
+  std::string Signature;
 };
 TFileDescription ParseFileDescription(std::string_view Description);
 
 // The remote archive's name for a local file: see the header comment.
 std::string RemoteArchiveName(std::string_view ServerFolder, std::string_view LocalFile);
-// The temporary archive's name for a local file: see the header comment.
-std::string TempArchiveName(std::string_view LocalFile);
+// Whether the server folder names a place independent of the current folder: a URL, or a path
+// beginning with "/" or "\".
+bool IsServerFolder(std::string_view ServerFolder);
 
 // Reads the description and calls DownloadIfNewer; yes when the local file is current or was
 // updated.
@@ -92,11 +105,17 @@ bool UpdateModuleFile(std::string_view Description, const std::string& LocalFile
                       std::string& Error, bool Interactive);
 
 // Yes without anything done when updating is not allowed or the local file is current. Otherwise
-// fetches the remote archive into the temporary archive and unpacks it into the local file's
-// folder; a failure of either step raises "DownLoad new file[%s] failed. %s" or
-// "Unzip new file[%s] failed. %s" (interactive: after an Abort / Retry box whose Retry repeats
-// the step). A local file on a network path ("\\") fails with "Net File can't update![%s]" when
-// it would need an update. Every failure: the message in Error and the update alert log, no.
+// checks the description (server folder, SHA-256, signature), fetches the remote archive into
+// the temporary archive, checks its SHA-256 and unpacks it into the local file's folder; a
+// failure before the unpacking raises "DownLoad new file[%s] failed. %s", one of the unpacking
+// "Unzip new file[%s] failed. %s" (interactive: a failed fetch or unpacking shows an Abort /
+// Retry box whose Retry repeats the step). A local file on a network path ("\\") fails with
+// "Net File can't update![%s]" when it would need an update. Every failure: the message in
+// Error and the update alert log, no.
+bool DownloadIfNewer(const TFileDescription& Description, const std::string& LocalFile,
+                     bool Interactive, std::string& Error);
+// The same with a description of the stamp and the server folder alone (which can only fail
+// when the file needs an update: it carries no signature).
 bool DownloadIfNewer(const std::string& Stamp, const std::string& ServerFolder,
                      const std::string& LocalFile, bool Interactive, std::string& Error);
 

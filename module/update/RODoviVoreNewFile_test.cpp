@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "testdata/UpdateFixtures.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
+#include "update/UpdateSignature.h"
 
 namespace {
 
@@ -65,15 +69,37 @@ class Updater : public testing::Test {
     unsetenv("SCRIPTED_RODOVIVORE_LOG");
   }
 
-  // A registry store with the switch key (and "GoAhead" when given), or without the key.
+  // A registry store with the switch key (and "GoAhead" when given), or without the key. The
+  // key names the public key file of the test's administrators.
   void Registry(std::optional<std::string> goAhead, bool withKey = true) {
-    std::string text = "[HKEY_LOCAL_MACHINE\\Software\\QRN\\Varnel]\nServerPath=/opt/qrn/\n";
+    std::string text =
+        "[HKEY_LOCAL_MACHINE\\Software\\QRN\\Varnel]\nServerPath=" + temp_.path().string() + "/\n";
     if (withKey) {
-      text += "[HKEY_LOCAL_MACHINE\\Software\\VTRM\\Tandrel]\n";
+      text += "[HKEY_LOCAL_MACHINE\\Software\\VTRM\\Tandrel]\nPublicKey=keys/Update.pem\n";
       text += goAhead ? "GoAhead=" + *goAhead + "\n" : "Other=1\n";
     }
     WriteFile(temp_ / "registry.ini", text);
+    WriteFile(temp_ / "keys/Update.pem", key_.PublicPem());
     setenv("QRN_REGISTRY", (temp_ / "registry.ini").c_str(), 1);
+  }
+
+  // The description the file server gives of QZLB27S.so in `folder`, signed by the
+  // administrators (or `signer`) over the stamp and the archive's SHA-256.
+  std::string Signed(const std::string& stamp, const std::string& folder,
+                     const std::string& archive, const fixtures::SigningKey* signer = nullptr) {
+    const std::string sha = fixtures::Sha256Of(archive);
+    const std::string signature =
+        (signer ? *signer : key_).Sign(UpdateStatement("qzlb27s.so", stamp, sha));
+    return "<Modify>" + stamp + "</Modify><Path>" + folder + "QZLB27S.so</Path><Sha256>" + sha +
+           "</Sha256><Signature>" + signature + "</Signature>";
+  }
+  // The private temporary folders the updater left behind (none after each update).
+  std::vector<std::string> LeftInTemp() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(temp_ / "tmp")) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
   }
 
   // The calls the scripted library received, one line each.
@@ -85,9 +111,13 @@ class Updater : public testing::Test {
   }
 
   TempFolder temp_;
+  fixtures::SigningKey key_;
   std::string previousRegistry_;
   std::string previousTemp_;
 };
+
+// What the scripted library writes for a successful download.
+const std::string kScriptedArchive = "scripted archive\n";
 
 // ---- Descriptions, names, the switch ------------------------------------------------------------
 
@@ -117,13 +147,29 @@ TEST_F(Updater, ReadsBothDescriptionForms) {
   }
 }
 
-TEST_F(Updater, NamesTheArchives) {
+TEST_F(Updater, NamesTheArchivesWithTheFoldersSeparator) {
   EXPECT_EQ(RemoteArchiveName("D:\\Srv\\Pkg\\", "/opt/S_PKG/QZLB27S.so"),
             "D:\\Srv\\Pkg\\qzlb27s.so.zip");
   EXPECT_EQ(RemoteArchiveName(" http://files:8080/pkg ", "/opt/S_PKG/QZLB27S.so"),
             "http://files:8080/pkg/qzlb27s.so.zip");
   EXPECT_EQ(RemoteArchiveName("/srv/pkg/", "QZLB27S.so"), "/srv/pkg/qzlb27s.so.zip");
-  EXPECT_EQ(TempArchiveName("/opt/S_PKG/QZLB27S.so"), GetTempDirectory() + "QZLB27S.so.zip");
+  // Never a bare name, which would be read in whatever folder the host runs in.
+  EXPECT_EQ(RemoteArchiveName("", "/opt/S_PKG/QZLB27S.so"), "/qzlb27s.so.zip");
+  const struct {
+    const char* folder;
+    bool usable;
+  } cases[] = {
+      {"/srv/pkg/", true},
+      {"\\\\files\\pkg\\", true},
+      {"http://files/pkg/", true},
+      {"file:///srv/", true},
+      {"", false},
+      {"  ", false},
+      {"pkg/", false},
+      {"D:\\Srv\\Pkg\\", false},
+      {"./", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsServerFolder(c.folder), c.usable) << c.folder;
 }
 
 TEST_F(Updater, UpdatesOnlyWhenTheSwitchSaysOne) {
@@ -172,15 +218,22 @@ TEST_F(Updater, AsksTheLibraryEvenWithoutStampOrPath) {
 TEST_F(Updater, FetchesAndUnpacksWhenTheFileIsOlder) {
   setenv("SCRIPTED_COMPARE", "1", 1);
   std::string error;
-  EXPECT_TRUE(UpdateModuleFile("<Modify>20040102</Modify><Path>/srv/Pkg/QZLB27S.so</Path>",
+  EXPECT_TRUE(UpdateModuleFile(Signed("20040102", "/srv/Pkg/", kScriptedArchive),
                                "/opt/S_PKG/QZLB27S.so", error, false));
   EXPECT_EQ(error, "");
-  const std::string temp = GetTempDirectory() + "QZLB27S.so.zip";
-  EXPECT_EQ(Calls(), (std::vector<std::string>{
-                         "CompareFileToDown|20040102|/opt/S_PKG/QZLB27S.so",
-                         "RODoviVoreFileEx|0||VTRM|60|/srv/Pkg/qzlb27s.so.zip|" + temp + "|1|1|0",
-                         "UnZipFilesOrDir|" + temp + "|/opt/S_PKG/|1",
-                     }));
+  const std::vector<std::string> calls = Calls();
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0], "CompareFileToDown|20040102|/opt/S_PKG/QZLB27S.so");
+  // The temporary archive: a name of its own in a folder of this update alone.
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(
+      calls[1], match,
+      std::regex("RODoviVoreFileEx\\|0\\|\\|VTRM\\|60\\|/srv/Pkg/qzlb27s\\.so\\.zip\\|(" +
+                 GetTempDirectory() +
+                 "RODoviVore-[A-Za-z0-9]{6}/QZLB27S\\.so-[A-Za-z0-9]{6}\\.zip)" + "\\|1\\|1\\|0")))
+      << calls[1];
+  EXPECT_EQ(calls[2], "UnZipFilesOrDir|" + match[1].str() + "|/opt/S_PKG/|1");
+  EXPECT_TRUE(LeftInTemp().empty()) << "the private folder goes with the update";
 }
 
 TEST_F(Updater, RefusesANetworkPathOnlyWhenItNeedsAnUpdate) {
@@ -207,7 +260,8 @@ TEST_F(Updater, ReportsAMissingLibraryOrEntry) {
   EXPECT_EQ(UpdateLogMentions(error), logged + 1);
 
   SetDownloadLibraryName("HalfRODoviVore.dll");
-  EXPECT_FALSE(UpdateModuleFile("", "/opt/S_PKG/QZLB27S.so", error, false));
+  EXPECT_FALSE(UpdateModuleFile(Signed("", "/srv/", kScriptedArchive), "/opt/S_PKG/QZLB27S.so",
+                                error, false));
   EXPECT_EQ(error,
             "Unzip new file[/opt/S_PKG/QZLB27S.so] failed. function RoDoviVore.UnZipFilesOrDir "
             "not found!");
@@ -218,7 +272,8 @@ TEST_F(Updater, FailsWithoutAskingWhenNotInteractive) {
   setenv("SCRIPTED_DOWNLOAD", "0", 1);
   toolkit::ScriptedDialogRunner dialogs;
   std::string error;
-  EXPECT_FALSE(UpdateModuleFile("", "/opt/S_PKG/QZLB27S.so", error, false));
+  EXPECT_FALSE(UpdateModuleFile(Signed("", "/srv/", kScriptedArchive), "/opt/S_PKG/QZLB27S.so",
+                                error, false));
   EXPECT_EQ(error, "DownLoad new file[/opt/S_PKG/QZLB27S.so] failed. scripted download failure 1");
   EXPECT_TRUE(dialogs.Shown().empty());
   EXPECT_EQ(Calls().size(), 2u) << "one download, no unpacking";
@@ -233,7 +288,8 @@ TEST_F(Updater, RetriesAndAbortsThroughTheErrorBox) {
   dialogs.AnswerButton("Retry");
   dialogs.AnswerButton("Abort");
   std::string error;
-  EXPECT_FALSE(UpdateModuleFile("", "/opt/S_PKG/QZLB27S.so", error, true));
+  EXPECT_FALSE(UpdateModuleFile(Signed("", "/srv/", kScriptedArchive), "/opt/S_PKG/QZLB27S.so",
+                                error, true));
 
   ASSERT_EQ(dialogs.Shown().size(), 3u);
   const char* texts[] = {
@@ -260,9 +316,29 @@ TEST_F(Updater, SucceedsAfterARetry) {
   toolkit::ScriptedDialogRunner dialogs;
   dialogs.Answer(toolkit::mrRetry);
   std::string error;
-  EXPECT_TRUE(UpdateModuleFile("", "/opt/S_PKG/QZLB27S.so", error, true));
+  EXPECT_TRUE(UpdateModuleFile(Signed("", "/srv/", kScriptedArchive), "/opt/S_PKG/QZLB27S.so",
+                               error, true));
   EXPECT_EQ(error, "");
   EXPECT_EQ(dialogs.Shown().size(), 1u);
+  EXPECT_TRUE(LeftInTemp().empty());
+}
+
+// A download whose bytes are not the archive the description names is a failed download: the
+// box offers Retry, and nothing reaches the unpacking.
+TEST_F(Updater, RetriesADownloadOfAnotherArchive) {
+  setenv("SCRIPTED_COMPARE", "1", 1);
+  toolkit::ScriptedDialogRunner dialogs;
+  dialogs.AnswerButton("Retry");
+  dialogs.AnswerButton("Abort");
+  std::string error;
+  EXPECT_FALSE(UpdateModuleFile(Signed("", "/srv/", "another archive"), "/opt/S_PKG/QZLB27S.so",
+                                error, true));
+  EXPECT_EQ(error,
+            "DownLoad new file[/opt/S_PKG/QZLB27S.so] failed. the archive [/srv/qzlb27s.so.zip] is "
+            "not the one the file server's description names (SHA-256)");
+  EXPECT_EQ(dialogs.Shown().size(), 2u);
+  EXPECT_EQ(Calls().size(), 3u) << "compare and two downloads, no unpacking";
+  EXPECT_TRUE(LeftInTemp().empty());
 }
 
 // ---- A real update with RODoviVore.so -----------------------------------------------------------
@@ -314,18 +390,26 @@ class RealUpdate : public Updater {
     fs::copy_file(QZLB27_BUILD_DIR "/lib/testlibs/joblib1/QZLB27S.so", local_);
     fixtures::SetFileTime(local_, 1073039400);
     newer_ = ReadFile(QZLB27_BUILD_DIR "/lib/testlibs/joblib2/QZLB27S.so");
-    fixtures::MakeZip(temp_ / "server/qzlb27s.so.zip", "QZLB27S.so", newer_);
+    // As the file server's archiver writes it: the entry's time in universal time too, the
+    // stamp that time.
+    const time_t published = time(nullptr) - 60;
+    fixtures::MakeZip(
+        temp_ / "server/qzlb27s.so.zip",
+        {{"QZLB27S.so", newer_, fixtures::ZipItem::File, published, fixtures::ZipItem::Extended}});
     archive_ = ReadFile(temp_ / "server/qzlb27s.so.zip");
-    stamp_ = StampOf(time(nullptr) - 60);
+    stamp_ = StampOf(published);
     ASSERT_EQ(LoadAndRun(local_).version, "1");
   }
   void TearDown() override {
-    EXPECT_FALSE(fs::exists(GetTempDirectory() + "QZLB27S.so.zip"))
-        << "the temporary archive goes after each update";
+    EXPECT_TRUE(LeftInTemp().empty()) << "the temporary archive goes after each update";
     Updater::TearDown();
   }
-  std::string Description(const std::string& folder) const {
-    return "<Modify>" + stamp_ + "</Modify><Path>" + folder + "QZLB27S.so</Path>";
+  std::string Description(const std::string& folder) { return Signed(stamp_, folder, archive_); }
+  // Puts release 1 back, dated 2004.
+  void ReinstallOld() {
+    fs::copy_file(QZLB27_BUILD_DIR "/lib/testlibs/joblib1/QZLB27S.so", local_,
+                  fs::copy_options::overwrite_existing);
+    fixtures::SetFileTime(local_, 1073039400);
   }
   // The old library is still in place and still runs.
   void ExpectOldLibrary(const std::string& what) {
@@ -370,10 +454,7 @@ TEST_F(RealUpdate, FetchesTheNewerLibraryFromAFileUrlAndAFolder) {
   const std::string folders[] = {"file://" + (temp_ / "server").string() + "/",
                                  (temp_ / "server").string() + "/"};
   for (const std::string& folder : folders) {
-    fixtures::SetFileTime(local_, 1073039400);
-    fs::copy_file(QZLB27_BUILD_DIR "/lib/testlibs/joblib1/QZLB27S.so", local_,
-                  fs::copy_options::overwrite_existing);
-    fixtures::SetFileTime(local_, 1073039400);
+    ReinstallOld();
     std::string error;
     ASSERT_TRUE(UpdateModuleFile(Description(folder), local_.string(), error, false))
         << folder << ": " << error;
@@ -391,23 +472,232 @@ TEST_F(RealUpdate, KeepsTheOldLibraryWhenTheUpdateFails) {
   // The whole archive announced, half of it sent, the connection closed.
   server.ServeCutShort("/halfway/qzlb27s.so.zip", archive_);
   // Nothing there.
+  // Each described and signed as it is served: even the administrators' signature does not
+  // make a bad archive unpack.
   const struct {
     const char* path;
+    std::string served;
     const char* expected;
   } cases[] = {
-      {"/slip/", "Unzip new file["},
-      {"/truncated/", "Unzip new file["},
-      {"/halfway/", "DownLoad new file["},
-      {"/missing/", "DownLoad new file["},
+      {"/slip/", ReadFile(temp_ / "slip.zip"), "Unzip new file["},
+      {"/truncated/", archive_.substr(0, archive_.size() / 2), "Unzip new file["},
+      {"/halfway/", archive_, "DownLoad new file["},
+      {"/missing/", archive_, "DownLoad new file["},
   };
   for (const auto& c : cases) {
     std::string error;
-    EXPECT_FALSE(UpdateModuleFile(Description(server.Url(c.path)), local_.string(), error, false))
+    EXPECT_FALSE(UpdateModuleFile(Signed(stamp_, server.Url(c.path), c.served), local_.string(),
+                                  error, false))
         << c.path;
     EXPECT_EQ(error.rfind(c.expected, 0), 0u) << c.path << ": " << error;
     EXPECT_GE(UpdateLogMentions(error), 1) << "logged: " << error;
     ExpectOldLibrary(c.path);
     EXPECT_FALSE(fs::exists(temp_ / "evil.so")) << c.path;
+  }
+}
+
+// The file server's stamp is universal time; the archive was written under the file server's
+// zone. Under each zone of this computer, one update makes the library current: the next run
+// loads it without asking the file server, which may then be down.
+TEST_F(RealUpdate, OneUpdateMakesTheLibraryCurrentInEveryTimeZone) {
+  const char* previous = std::getenv("TZ");
+  const std::string previousZone = previous ? previous : "";
+  const char* zones[] = {"Asia/Shanghai", "America/New_York", "UTC"};
+  for (const char* zone : zones) {
+    setenv("TZ", zone, 1);
+    tzset();
+    ReinstallOld();
+    std::string error;
+    {
+      fixtures::LoopbackServer server;
+      server.Serve("/pkg/qzlb27s.so.zip", archive_);
+      ASSERT_TRUE(UpdateModuleFile(Description(server.Url("/pkg/")), local_.string(), error, false))
+          << zone << ": " << error;
+      EXPECT_EQ(LoadAndRun(local_).version, "2") << zone;
+    }
+    TRODoviVore library;
+    EXPECT_FALSE(library.NeedsDownload(stamp_, local_.string())) << zone;
+    // The file server is gone: the current copy is used as it is.
+    EXPECT_TRUE(
+        UpdateModuleFile(Description("http://127.0.0.1:1/pkg/"), local_.string(), error, false))
+        << zone << ": " << error;
+  }
+  if (previousZone.empty()) {
+    unsetenv("TZ");
+  } else {
+    setenv("TZ", previousZone.c_str(), 1);
+  }
+  tzset();
+}
+
+// An archive only counts when the description names it and the administrators signed that
+// description; whatever is refused, nothing is unpacked and the old library stays.
+TEST_F(RealUpdate, RefusesAnArchiveTheAdministratorsDidNotSign) {
+  fixtures::LoopbackServer server;
+  std::string tampered = archive_;
+  tampered[tampered.size() / 2] = static_cast<char>(tampered[tampered.size() / 2] ^ 0x20);
+  server.Serve("/good/qzlb27s.so.zip", archive_);
+  server.Serve("/tampered/qzlb27s.so.zip", tampered);
+  const std::string good = server.Url("/good/");
+  const fixtures::SigningKey stranger;
+  const std::string sha = fixtures::Sha256Of(archive_);
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  const std::string signature = key_.Sign(UpdateStatement("qzlb27s.so", stamp_, sha));
+  const struct {
+    const char* what;
+    std::string description;
+    const char* reason;
+  } cases[] = {
+      {"an archive changed on the server", Signed(stamp_, server.Url("/tampered/"), archive_),
+       "is not the one the file server's description names (SHA-256)"},
+      {"a description of the changed archive not signed again",
+       replaced(Description(good), sha, fixtures::Sha256Of(tampered)),
+       "not signed with the installation's key"},
+      {"a signature of another key", Signed(stamp_, good, archive_, &stranger),
+       "not signed with the installation's key"},
+      {"an older signature offered with a newer stamp",
+       replaced(Description(good), signature,
+                key_.Sign(UpdateStatement("qzlb27s.so", "20040101000000", sha))),
+       "not signed with the installation's key"},
+      {"another file's signature",
+       replaced(Description(good), signature,
+                key_.Sign(UpdateStatement("qzlb27c.so", stamp_, sha))),
+       "not signed with the installation's key"},
+      {"a signature that is no signature", replaced(Description(good), signature, "AAAA"),
+       "is not an Ed25519 signature"},
+      {"no signature", replaced(Description(good), signature, ""), "carries no signature"},
+      {"no SHA-256", replaced(Description(good), sha, ""), "carries no SHA-256"},
+      {"an unsigned description of the old form",
+       "Modify = '" + stamp_ + "' Path = '" + good + "QZLB27S.so'", "carries no SHA-256"},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    EXPECT_FALSE(UpdateModuleFile(c.description, local_.string(), error, false)) << c.what;
+    EXPECT_EQ(error.rfind("DownLoad new file[" + local_.string() + "] failed. ", 0), 0u)
+        << c.what << ": " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    EXPECT_GE(UpdateLogMentions(error), 1) << c.what;
+    ExpectOldLibrary(c.what);
+  }
+}
+
+// The public half of a new P-256 key, in PEM.
+std::string EcPublicKeyPem() {
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), &EVP_PKEY_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new(BIO_s_mem()), &BIO_free);
+  PEM_write_bio_PUBKEY(bio.get(), key.get());
+  char* data = nullptr;
+  const long size = BIO_get_mem_data(bio.get(), &data);
+  return std::string(data, static_cast<size_t>(size));
+}
+
+TEST_F(RealUpdate, RefusesWithoutTheInstallationsPublicKey) {
+  fixtures::LoopbackServer server;
+  server.Serve("/pkg/qzlb27s.so.zip", archive_);
+  const struct {
+    const char* what;
+    std::optional<std::string> key;  // the key file's text; none: no file
+    const char* reason;
+  } cases[] = {
+      {"no key file", std::nullopt, "no public key to check the update: ["},
+      {"not a key", "not a key", "is no PEM public key"},
+      {"a key of another kind", EcPublicKeyPem(), "is not an Ed25519 key"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(temp_ / "keys/Update.pem");
+    if (c.key) WriteFile(temp_ / "keys/Update.pem", *c.key);
+    std::string error;
+    EXPECT_FALSE(UpdateModuleFile(Description(server.Url("/pkg/")), local_.string(), error, false))
+        << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+    ExpectOldLibrary(c.what);
+  }
+  // Without the registry value the key is "UpdatePublicKey.pem" in the platform folder.
+  WriteFile(temp_ / "registry.ini",
+            "[HKEY_LOCAL_MACHINE\\Software\\QRN\\Varnel]\nServerPath=" + temp_.path().string() +
+                "/\n[HKEY_LOCAL_MACHINE\\Software\\VTRM\\Tandrel]\nGoAhead=1\n");
+  EXPECT_EQ(UpdatePublicKeyPath(), (temp_ / "UpdatePublicKey.pem").string());
+  WriteFile(temp_ / "UpdatePublicKey.pem", key_.PublicPem());
+  std::string error;
+  EXPECT_TRUE(UpdateModuleFile(Description(server.Url("/pkg/")), local_.string(), error, false))
+      << error;
+  EXPECT_EQ(LoadAndRun(local_).version, "2");
+}
+
+// A description without a folder, or with one that depends on where the host runs, is refused:
+// an archive of that name in the host's current folder is never installed.
+TEST_F(RealUpdate, RefusesAServerFolderThatIsNoPlace) {
+  const fs::path here = fs::current_path();
+  fs::create_directories(temp_ / "cwd/pkg");
+  WriteFile(temp_ / "cwd/qzlb27s.so.zip", archive_);
+  WriteFile(temp_ / "cwd/pkg/qzlb27s.so.zip", archive_);
+  fs::current_path(temp_ / "cwd");
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"", "the file server's description names no folder"},
+      {"QZLB27S.so", "the file server's description names no folder"},
+      {"pkg/QZLB27S.so", "the file server's folder [pkg/] is neither a URL nor an absolute folder"},
+      {"D:\\Srv\\QZLB27S.so", "is neither a URL nor an absolute folder"},
+  };
+  for (const auto& c : cases) {
+    const std::string sha = fixtures::Sha256Of(archive_);
+    const std::string description = "<Modify>" + stamp_ + "</Modify><Path>" + c.path +
+                                    "</Path><Sha256>" + sha + "</Sha256><Signature>" +
+                                    key_.Sign(UpdateStatement("qzlb27s.so", stamp_, sha)) +
+                                    "</Signature>";
+    std::string error;
+    EXPECT_FALSE(UpdateModuleFile(description, local_.string(), error, false)) << c.path;
+    EXPECT_EQ(error.rfind("DownLoad new file[" + local_.string() + "] failed. ", 0), 0u)
+        << c.path << ": " << error;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.path << ": " << error;
+    EXPECT_GE(UpdateLogMentions(error), 1) << c.path;
+    ExpectOldLibrary(c.path);
+  }
+  fs::current_path(here);
+}
+
+// Whatever another user left at the name the temporary archive used to have, the update runs
+// in a folder of its own and leaves that thing alone.
+TEST_F(RealUpdate, IsNotDisturbedByForeignFilesInTheTemporaryFolder) {
+  fixtures::LoopbackServer server;
+  server.Serve("/pkg/qzlb27s.so.zip", archive_);
+  const fs::path oldName = temp_ / "tmp" / "QZLB27S.so.zip";
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directories(oldName / "inside"); }},
+      {"a link to a file of its owner",
+       [&] {
+         WriteFile(temp_ / "victim", "precious");
+         fs::create_symlink(temp_ / "victim", oldName);
+       }},
+      {"another user's file",
+       [&] {
+         WriteFile(oldName, "someone else's");
+         // Only root can give a file away; others see the same case through the link above.
+         if (::geteuid() == 0) {
+           ASSERT_EQ(::chown(oldName.c_str(), 65534, 65534), 0);
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    ReinstallOld();
+    c.make();
+    std::vector<std::string> before = LeftInTemp();
+    std::string error;
+    EXPECT_TRUE(UpdateModuleFile(Description(server.Url("/pkg/")), local_.string(), error, false))
+        << c.what << ": " << error;
+    EXPECT_EQ(LoadAndRun(local_).version, "2") << c.what;
+    EXPECT_EQ(LeftInTemp(), before) << c.what << ": only the foreign thing is there";
+    if (fs::exists(temp_ / "victim")) {
+      EXPECT_EQ(ReadFile(temp_ / "victim"), "precious");
+    }
+    fs::remove_all(oldName);
   }
 }
 

@@ -2,7 +2,8 @@
 // named by SCRIPTED_RODOVIVORE_LOG ("Entry|argument|argument|...") and answers from the
 // environment:
 //   SCRIPTED_COMPARE   the answer of CompareFileToDown ("0" when unset)
-//   SCRIPTED_DOWNLOAD  one character per call of RODoviVoreFileEx, "1" success, "0" failure
+//   SCRIPTED_DOWNLOAD  one character per call of RODoviVoreFileEx, "1" success (the local file
+//                      then holds "scripted archive\n"), "0" failure
 //                      with the error text "scripted download failure <n>"; the last character
 //                      answers the calls beyond (success when unset)
 //   SCRIPTED_UNZIP     the same for UnZipFilesOrDir ("scripted unzip failure <n>")
@@ -15,6 +16,9 @@
 #include <string>
 
 namespace {
+
+// What a successful download writes to the local file.
+constexpr const char* kArchive = "scripted archive\n";
 
 std::string Text(const char* text) {
   return text ? text : "";
@@ -69,7 +73,10 @@ __attribute__((visibility("default"))) int RODoviVoreFileEx(int mode, const char
        << Text(timeout) << "|" << Text(remote) << "|" << Text(local) << "|" << (size != nullptr)
        << "|" << (code != nullptr) << "|" << reserved;
   Log(line.str());
-  if (Answer("SCRIPTED_DOWNLOAD", call)) return 1;
+  if (Answer("SCRIPTED_DOWNLOAD", call)) {
+    if (local && *local) std::ofstream(local, std::ios::binary | std::ios::trunc) << kArchive;
+    return 1;
+  }
   SetError(error, "scripted download failure " + std::to_string(call + 1));
   return 0;
 }

@@ -1,8 +1,9 @@
 // A server installation for the job library's tests and the option window's in-process run: a
 // folder of its own with a registry store (ServerPath, the update switch), "VarnelS.ini" naming
 // the demo ERP database "erp.db" (made from data/erp) and the work folders, and a temporary
-// folder. The store and the temporary folder are installed through QRN_REGISTRY and TMPDIR for
-// the object's lifetime; the folder goes with it.
+// folder. With the update switch, the store names the public key of the build's file server.
+// The store and the temporary folder are installed through QRN_REGISTRY and TMPDIR for the
+// object's lifetime; the folder goes with it.
 #pragma once
 
 #include <stdlib.h>
@@ -53,6 +54,11 @@ class ServerInstallation {
     if (options.goAhead) {
       registry << "[HKEY_LOCAL_MACHINE\\Software\\VTRM\\Tandrel]\nGoAhead=" << *options.goAhead
                << "\n";
+      // The build's file server is signed with the build's own key.
+      if (build && *build) {
+        const fs::path key = fs::path(build) / "update-key" / "UpdatePublicKey.pem";
+        registry << "PublicKey=" << key.string() << "\n";
+      }
     }
     registry.close();
     std::ofstream ini(root / "VarnelS.ini");

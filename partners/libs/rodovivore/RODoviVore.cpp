@@ -180,8 +180,8 @@ bool FetchUrl(const std::string& url, long timeout, Sink& sink, std::string& rea
   // What began protected stays protected: an https transfer follows no redirect to http.
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR,
                    StartsWithNoCase(url, "https://") ? "https" : "http,https");
-  if (const std::string authorities = os::RegistryReadString(
-          os::RegistryRoot::LocalMachine, kUpdateKey, "CAFile");
+  if (const std::string authorities =
+          os::RegistryReadString(os::RegistryRoot::LocalMachine, kUpdateKey, "CAFile");
       !authorities.empty()) {
     curl_easy_setopt(curl, CURLOPT_CAINFO, authorities.c_str());
   }
@@ -315,8 +315,7 @@ std::optional<time_t> UniversalTime(zip_t* zip, zip_uint64_t index) {
   };
   for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
     zip_uint16_t length = 0;
-    const zip_uint8_t* data =
-        zip_file_extra_field_get_by_id(zip, index, 0x5455, 0, &length, where);
+    const zip_uint8_t* data = zip_file_extra_field_get_by_id(zip, index, 0x5455, 0, &length, where);
     // Flags, then the modification time first when bit 0 says it is there.
     if (data != nullptr && length >= 5 && (data[0] & 1) != 0) {
       return static_cast<time_t>(little(data + 1, 4));
@@ -324,8 +323,7 @@ std::optional<time_t> UniversalTime(zip_t* zip, zip_uint64_t index) {
   }
   for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
     zip_uint16_t length = 0;
-    const zip_uint8_t* data =
-        zip_file_extra_field_get_by_id(zip, index, 0x000a, 0, &length, where);
+    const zip_uint8_t* data = zip_file_extra_field_get_by_id(zip, index, 0x000a, 0, &length, where);
     // Four reserved bytes, then tagged attributes; tag 1 (24 bytes) begins with the
     // modification time.
     for (size_t at = 4; data != nullptr && at + 4 <= length;) {

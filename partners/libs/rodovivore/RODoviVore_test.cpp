@@ -194,10 +194,10 @@ TEST_F(RODoviVore, FollowsNoRedirectFromHttpsToHttp) {
     bool fetched;
   } cases[] = {
       {secure.Url("/pkg/qzlb27s.so.zip"), true},
-      {secure.Url("/moved/qzlb27s.so.zip"), true},   // https to https
-      {plain.Url("/up/qzlb27s.so.zip"), true},       // http to https
-      {secure.Url("/down/qzlb27s.so.zip"), false},   // https to http
-      {plain.Url("/file/qzlb27s.so.zip"), false},    // http to a file of this computer
+      {secure.Url("/moved/qzlb27s.so.zip"), true},  // https to https
+      {plain.Url("/up/qzlb27s.so.zip"), true},      // http to https
+      {secure.Url("/down/qzlb27s.so.zip"), false},  // https to http
+      {plain.Url("/file/qzlb27s.so.zip"), false},   // http to a file of this computer
   };
   for (const auto& c : cases) {
     const fs::path local = temp_ / "QZLB27S.so.zip";
@@ -352,8 +352,8 @@ TEST_F(RODoviVore, AnUnpackedFileIsCurrentInEveryTimeZone) {
       setenv("TZ", archiver, 1);
       tzset();
       const fs::path archive = temp_ / "a.zip";
-      MakeZip(archive, {ZipItem{"QZLB27S.so", "new library", ZipItem::File, published,
-                                field.times}});
+      MakeZip(archive,
+              {ZipItem{"QZLB27S.so", "new library", ZipItem::File, published, field.times}});
       for (const char* here : zones) {
         setenv("TZ", here, 1);
         tzset();

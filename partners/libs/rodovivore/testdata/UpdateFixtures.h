@@ -114,7 +114,8 @@ inline void SetTimes(zip_t* zip, zip_uint64_t index, const ZipItem& item) {
     PutLittle(field, static_cast<std::uint64_t>(*item.mtime), 4);
   } else if (item.times == ZipItem::Ntfs) {
     id = 0x000a;
-    const std::uint64_t ticks = (static_cast<std::uint64_t>(*item.mtime) + 11644473600ULL) * 10000000;
+    const std::uint64_t ticks =
+        (static_cast<std::uint64_t>(*item.mtime) + 11644473600ULL) * 10000000;
     PutLittle(field, 0, 4);
     PutLittle(field, 1, 2);
     PutLittle(field, 24, 2);
