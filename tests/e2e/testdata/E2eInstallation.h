@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -87,16 +88,18 @@ class E2eInstallation {
   E2eInstallation& operator=(const E2eInstallation&) = delete;
 
   // Runs qzlb27-host on the installation (`workstation`: "" the first, "remote" the second) with
-  // the arguments; at most a minute.
-  HostRun Host(const std::vector<std::string>& args, const std::string& workstation = "") {
+  // the arguments and environment variables set (`environment`); at most a minute.
+  HostRun Host(const std::vector<std::string>& args, const std::string& workstation = "",
+               std::map<std::string, std::string> environment = {}) {
     std::vector<std::string> argv{
         QZLB27_HOST, "--install",
         workstation.empty() ? root.string() : (root / workstation).string()};
     argv.insert(argv.end(), args.begin(), args.end());
     const std::string out = root.string() + "/host.out", err = root.string() + "/host.err";
     HostRun run;
-    run.status = WaitFor(Spawn(argv, EnvironmentWith({{"QT_QPA_PLATFORM", "offscreen"}}), out, err),
-                         std::chrono::seconds(60));
+    environment.emplace("QT_QPA_PLATFORM", "offscreen");
+    run.status =
+        WaitFor(Spawn(argv, EnvironmentWith(environment), out, err), std::chrono::seconds(60));
     std::istringstream lines(ReadFile(out));
     for (std::string line; std::getline(lines, line);) run.facts.push_back(line);
     run.errors = ReadFile(err);
