@@ -329,6 +329,8 @@ void TfrmBaseGene::FormShow(Component* Sender) {
   ConvertTexts();
   SetupSchemeColumns();
   LoadSchemeList();
+  // The window is there to be seen: now the user hears why it shows without its data.
+  ShowStartupError();
 }
 
 void TfrmBaseGene::FormClose(Component* /*Sender*/, toolkit::TCloseAction& Action) {

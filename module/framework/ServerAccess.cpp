@@ -115,13 +115,12 @@ void TGeneServices::AcquireManagerObjects() {
     } catch (const std::exception& e) {
       Counter = Variant();
       // A counter that is there but cannot answer (its database cannot be reached) says why in
-      // the manager's words, naming the server: the user hears it before the window opens
-      // without its data, and the alert log keeps it.
+      // the manager's words, naming the server: the alert log keeps it at once, and the user
+      // hears it when the window shows without its data (ShowStartupError). The message logs
+      // stay as they are: codes recorded while the window starts mean its job server failed.
       if (*e.what() != '\0') {
         WriteAlertLog(kManagerLogName, e.what(), "D");
-        RecordError(e.what());
-        ShowText(automation::VarToStr(FromDBCodeValue(Variant(std::string(e.what())))),
-                 toolkit::mtError, toolkit::ButtonSet({toolkit::mbOK}));
+        StartupError = e.what();
       }
     }
   }
@@ -130,6 +129,14 @@ void TGeneServices::AcquireManagerObjects() {
   } catch (const std::exception&) {
     Validator = Variant();
   }
+}
+
+void TGeneServices::ShowStartupError() {
+  if (StartupError.empty()) return;
+  const std::string text = StartupError;
+  StartupError.clear();
+  ShowText(automation::VarToStr(FromDBCodeValue(Variant(text))), toolkit::mtError,
+           toolkit::ButtonSet({toolkit::mbOK}));
 }
 
 void TGeneServices::AcquireLookupService() {

@@ -73,6 +73,11 @@ class TGeneServices {
   virtual void AcquireManagerObjects();
   // LookupService from the manager when LookupFlags holds the value 4; empty on failure.
   virtual void AcquireLookupService();
+  // Why the counter could not answer while the window was made (its text, in the manager's
+  // words: a database server that cannot be reached); "" when it answered. AcquireManagerObjects
+  // records and logs it; ShowStartupError shows it once, when the window shows.
+  std::string StartupError;
+  void ShowStartupError();
   // Empty Name: fills the cache from Counter.GetSysInfo(&CompanyCode) (nothing without a
   // counter) and answers "". Otherwise the cached value of the name (letter case ignored; the
   // later of equal names wins), converted for the screen; "" when absent.

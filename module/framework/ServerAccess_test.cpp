@@ -85,7 +85,8 @@ TEST_F(ServerAccessTest, AcquiresServicesAndReadsSystemInformationWithoutRegardT
 }
 
 // A counter that is there but cannot answer (the manager's database cannot be reached) is told
-// to the user once, in the manager's words naming the server, and kept in the logs.
+// to the user once the window shows, in the manager's words naming the server, and kept in the
+// alert log.
 TEST_F(ServerAccessTest, ACounterThatCannotAnswerSaysWhy) {
   const std::string reason =
       "Cannot reach the database server db1:1433: Adaptive Server is unavailable or does not exist";
@@ -93,10 +94,13 @@ TEST_F(ServerAccessTest, ACounterThatCannotAnswerSaysWhy) {
   services.AcquireManagerObjects();
   EXPECT_TRUE(services.Counter.IsEmpty());
   EXPECT_TRUE(services.Validator.IsDispatch());
-  ASSERT_EQ(dialogs.Shown().size(), 1u);
+  EXPECT_TRUE(dialogs.Shown().empty()) << "nothing is shown before the window";
+  services.ShowStartupError();
+  services.ShowStartupError();
+  ASSERT_EQ(dialogs.Shown().size(), 1u) << "shown once";
   EXPECT_EQ(dialogs.Shown()[0].Text, reason);
   EXPECT_EQ(dialogs.Shown()[0].Kind, toolkit::mtError);
-  EXPECT_EQ(services.MessageLog, reason + "; ");
+  EXPECT_EQ(services.MessageCodes, "") << "not taken for a failure of the job server";
   std::ifstream log(AlertLogPath("QZLB27C", "D"), std::ios::binary);
   const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
   EXPECT_NE(logged.find(reason), std::string::npos) << AlertLogPath("QZLB27C", "D");
