@@ -92,6 +92,12 @@ TEST_F(ManagerWindowsTest, LookupWindowFiltersAndAnswersTheChosenRow) {
     EXPECT_EQ(w.grdRows->Cells(0, 0), Gbk("单别"));
     EXPECT_EQ(w.grdRows->Cells(4, 0), Gbk("供应商简称"));
     EXPECT_EQ(w.RowCount(), 15u) << "the unconfirmed returns of goods of type 3501";
+    int columns = 0;
+    for (int c = 0; c < w.grdRows->ColCount(); ++c) columns += w.grdRows->ColWidths(c) + 1;
+    EXPECT_LT(columns, w.ClientWidth()) << "the window grows until every column shows whole";
+    EXPECT_LE(w.btnCancel->Left() + w.btnCancel->Width(), w.ClientWidth());
+    EXPECT_GT(w.btnCancel->Left() + w.btnCancel->Width(), w.ClientWidth() - 20)
+        << "the buttons stay at the right edge";
     w.SetFilter(Gbk("鑫达"));
     EXPECT_EQ(w.ShownRows().size(), 2u) << "by supplier name";
     w.SetFilter("20261212");
