@@ -8,6 +8,7 @@
 
 #include "HostOptions.h"
 #include "HostSession.h"
+#include "HostWatch.h"
 #include "os/SystemInfo.h"
 
 namespace {
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
   char* qtArgv[] = {argv[0], nullptr};
   QApplication application(qtArgc, qtArgv);
   application.setQuitOnLastWindowClosed(false);
+  const hostapp::THostWatch watch;
   int status = hostapp::kCannotRun;
   {
     hostapp::THostSession session(*options, headless, std::cout, std::cerr);

@@ -1,0 +1,113 @@
+// Pictures of every window of the module on a real X server, in Simplified Chinese (company DEMO),
+// Traditional Chinese (company DEMO2, interface code page 950) and English (interface code page
+// 437), left in build/desktop-pictures for a person to look at: the module window's three pages,
+// the lookup, the scheme save dialog, the calendar, the recipients dialog, the portal user picker
+// and the help window. The windows are opened with the mouse; each must come up.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "ModuleWindow.h"
+
+namespace desktop {
+namespace {
+
+struct Language {
+  const char* name;
+  const char* company;
+  const char* codePage;
+  const char* document;  // an unconfirmed document of the company
+};
+
+void PrintTo(const Language& l, std::ostream* os) { *os << l.name; }
+
+class PicturesTest : public ModuleWindowTest, public testing::WithParamInterface<Language> {
+ protected:
+  void Shot(const std::string& window) {
+    std::this_thread::sleep_for(milliseconds(400));
+    EXPECT_TRUE(screen.Picture(PictureFile(std::string("Pictures-") + GetParam().name + "-" +
+                                           window)));
+  }
+  void Opened(const std::string& window) {
+    ASSERT_TRUE(host->WaitForWindow(window)) << window << " did not open\n" << Now().Text();
+    Shot(window);
+  }
+};
+
+TEST_P(PicturesTest, EveryWindow) {
+  const Language& language = GetParam();
+  const fs::path client = install.root / "VarnelC.ini";
+  std::string ini = e2e::ReadFile(client);
+  ini = std::regex_replace(ini, std::regex("UICodePage=[0-9]+"),
+                           std::string("UICodePage=") + language.codePage);
+  std::ofstream(client, std::ios::trunc) << ini;
+  Open({"--company", language.company});
+  TypeDocument(language.document);
+  Shot("frmQzlb27-page1");
+
+  ASSERT_TRUE(host->Click("F2Button2"));
+  Opened(kLookup);
+  ASSERT_TRUE(host->Click("btnCancel", kLookup));
+  ASSERT_TRUE(host->WaitForWindowGone(kLookup));
+
+  ASSERT_TRUE(host->Click("btnInsert"));
+  Opened(kSchemeSave);
+  ASSERT_TRUE(host->Click("btnCancel", kSchemeSave));
+  ASSERT_TRUE(host->WaitForWindowGone(kSchemeSave));
+
+  ASSERT_TRUE(host->ClickTabAt(1)) << Now().Text();
+  ASSERT_TRUE(host->Click("rdoExceptTime"));
+  ASSERT_TRUE(host->Click("chkNotify"));
+  Shot("frmQzlb27-page2");
+  ASSERT_TRUE(host->Click("btnDate"));
+  Opened(kCalendar);
+  ASSERT_TRUE(host->Click("btnCancel", kCalendar));
+  ASSERT_TRUE(host->WaitForWindowGone(kCalendar));
+
+  ASSERT_TRUE(host->Click("btnNotify"));
+  Opened(kRecipients);
+  TSnapshot s;
+  ASSERT_TRUE(
+      host->WaitFor([](const TSnapshot& x) { return x.Cell("grReceive", 0, 0).has_value(); }, &s));
+  auto cell = s.Cell("grReceive", 0, 0)->rect;
+  screen.ClickAt(cell.CentreX(), cell.CentreY());
+  std::this_thread::sleep_for(milliseconds(300));
+  Shot("frmNotify-editing");
+  ASSERT_TRUE(ClickCellButton(kRecipients)) << "no edit button in the recipient cell\n"
+                                            << Now().Text();
+  Opened(kPortalPicker);
+  ASSERT_TRUE(host->Click("BitBtn2", kPortalPicker));
+  ASSERT_TRUE(host->WaitForWindowGone(kPortalPicker));
+  ASSERT_TRUE(host->Click("BitBtn2", kRecipients));
+  ASSERT_TRUE(host->WaitForWindowGone(kRecipients));
+
+  // Back to the queue: a moment without a date would stop the periodic button.
+  ASSERT_TRUE(host->Click("rdoQueue"));
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("rdoQueue");
+    return w && w->Has('c');
+  })) << Now().Text();
+  ASSERT_TRUE(host->Click("btnPeriod"));
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto tab = x.TabAt(2);
+    return tab && tab->Has('c');
+  })) << Now().Text();
+  Shot("frmQzlb27-page3");
+  ASSERT_TRUE(host->Click("rdoEveryMonth"));
+  Shot("frmQzlb27-page3-monthly");
+
+  ASSERT_TRUE(host->Activate(kModule));
+  screen.Key({"F1"});
+  Opened(kHelp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, PicturesTest,
+                         testing::Values(Language{"CHS", "DEMO", "936", "3501-20261208001"},
+                                         Language{"CHT", "DEMO2", "950", "3511-20261204001"},
+                                         Language{"ENG", "DEMO", "437", "3501-20261208001"}),
+                         [](const testing::TestParamInfo<Language>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace desktop

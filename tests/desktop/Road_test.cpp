@@ -1,0 +1,483 @@
+// The road of one job as a person walks it on a real X server, once with the mouse and once with
+// the keyboard alone: a document typed and picked with the lookup, a periodic job every 2 weeks
+// on Monday ending after 5 runs, a portal user as recipient, a scheme saved and reopened, the job
+// queued; then another document processed at once. Beside it: Tab through the periodic page
+// changes nothing, the signed-on company bounds the documents, and two direct runs from one
+// window report each its own document.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "ModuleWindow.h"
+
+namespace desktop {
+namespace {
+
+const std::string kPicked = "3501-20261211001";     // picked with the lookup and queued
+const std::string kSecondPick = "3501-20261210002";  // picked to be replaced by the scheme
+const std::string kDirect = "3501-20261210001";     // processed at once
+const std::string kOtherCompany = "3511-20261202001";  // a document of DEMO2, unconfirmed
+
+class RoadTest : public ModuleWindowTest {
+ protected:
+  std::string Confirmed(const std::string& document) {
+    db::Statement row = install.Erp().Query(
+        "SELECT TI009 FROM PURTI WHERE TI001 = :T AND TI002 = :N",
+        {{"T", document.substr(0, 4)}, {"N", document.substr(5)}});
+    return row.Next() ? row.AsString("TI009") : "";
+  }
+  // The jobs of the store: kind, state, receivers, by job number.
+  struct Job {
+    std::string number, kind, state, receivers, dueAt;
+  };
+  std::vector<Job> Jobs() {
+    std::vector<Job> jobs;
+    db::Statement row = install.Store().Query(
+        "SELECT JOBNO, KIND, STATE, RECEIVERS, DUEAT FROM JSJOB ORDER BY JOBNO");
+    while (row.Next()) {
+      jobs.push_back({row.AsString("JOBNO"), row.AsString("KIND"), row.AsString("STATE"),
+                      row.AsString("RECEIVERS"), row.AsString("DUEAT")});
+    }
+    return jobs;
+  }
+  // The job's request in words (qzlb27-tool jobs show).
+  std::string JobInWords(const std::string& job) {
+    const fs::path tool = fs::path(QZLB27_BUILD_DIR) / "bin" / "qzlb27-tool";
+    return screen.Run({tool.string(), "jobs", "show", job, "--store",
+                       (install.root / "JobServer.db").string(), "--lang", "ENG"});
+  }
+
+  // Clicks the up arrow of a spin edit `times` times.
+  void SpinUp(const std::string& name, int times) {
+    const auto w = Now().Widget(name);
+    ASSERT_TRUE(w) << name << " is not shown\n" << Now().Text();
+    for (int i = 0; i < times; ++i) {
+      screen.ClickAt(w->rect.x + w->rect.w - 6, w->rect.y + w->rect.h / 4);
+      std::this_thread::sleep_for(milliseconds(150));
+    }
+  }
+  // Picks an item of a drop-down list with the mouse.
+  void ChooseInList(const std::string& name, const std::string& item) {
+    ASSERT_TRUE(host->Click(name));
+    TSnapshot s;
+    ASSERT_TRUE(host->WaitFor([&](const TSnapshot& x) { return x.CellWithText(item).has_value(); },
+                              &s))
+        << "the list " << name << " shows no " << item << "\n"
+        << s.Text();
+    const auto cell = s.CellWithText(item);
+    screen.ClickAt(cell->rect.CentreX(), cell->rect.CentreY());
+    ASSERT_TRUE(host->WaitFor([&](const TSnapshot& x) {
+      const auto w = x.Widget(name);
+      return w && w->text == item;
+    })) << Now().Text();
+  }
+  // Picks a document in the lookup window with the mouse (a double click on its number).
+  void PickWithMouse(const std::string& document) {
+    ASSERT_TRUE(host->Click("F2Button2"));
+    ASSERT_TRUE(host->WaitForWindow(kLookup)) << Now().Text();
+    TSnapshot s;
+    ASSERT_TRUE(host->WaitFor(
+        [&](const TSnapshot& x) { return x.CellWithText(document.substr(5), "grdRows").has_value(); },
+        &s))
+        << "the lookup lists no " << document << "\n"
+        << s.Text();
+    const auto cell = s.CellWithText(document.substr(5), "grdRows");
+    screen.DoubleClickAt(cell->rect.CentreX(), cell->rect.CentreY());
+    ASSERT_TRUE(host->WaitForWindowGone(kLookup)) << Now().Text();
+    ASSERT_TRUE(host->WaitFor([&](const TSnapshot& x) {
+      const auto w = x.Widget("me01", kModule);
+      return w && w->text == document;
+    })) << Now().Text();
+  }
+  // Picks a document in the lookup window with the keyboard (F2, its number typed in the filter,
+  // Enter); the focus is in the document field.
+  void PickWithKeys(const std::string& document) {
+    Keys({"F2"});
+    ASSERT_TRUE(host->WaitForWindow(kLookup)) << Now().Text();
+    ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kLookup; }));
+    Type(document.substr(5));
+    ASSERT_TRUE(host->WaitFor([&](const TSnapshot& x) {
+      return x.CellWithText(document.substr(5), "grdRows").has_value();
+    })) << Now().Text();
+    Keys({"Return"});
+    ASSERT_TRUE(host->WaitForWindowGone(kLookup)) << Now().Text();
+    ASSERT_TRUE(host->WaitFor([&](const TSnapshot& x) {
+      const auto w = x.Widget("me01", kModule);
+      return w && w->text == document;
+    })) << Now().Text();
+  }
+  // Waits for the message box, checks it names `document`, and answers it with `answer`.
+  std::string AnswerMessage(const std::string& answer_key = "") {
+    const std::string text = host->WaitForMessage();
+    Picture("message");
+    if (answer_key.empty()) {
+      host->ClickMessageButton("");
+    } else {
+      Keys({answer_key});
+    }
+    host->WaitFor([](const TSnapshot& s) { return s.WindowsOfClass("QMessageBox").empty(); });
+    return text;
+  }
+
+  // What both roads check at their end: the periodic job queued with its period, range and
+  // recipient, the other document confirmed by its direct run, the scheme stored.
+  void ExpectTheRoadsEffects(const std::string& scheme) {
+    EXPECT_EQ(install.Erp()
+                  .QueryValue("SELECT COUNT(*) FROM GENES WHERE NCONDITION = :N", {{"N", scheme}})
+                  .AsInteger(),
+              1)
+        << "the scheme " << scheme << " is stored";
+    const std::vector<Job> jobs = Jobs();
+    const Job* periodic = nullptr;
+    const Job* direct = nullptr;
+    for (const Job& job : jobs) {
+      if (job.kind == "P") periodic = &job;
+      if (job.kind == "D") direct = &job;
+    }
+    ASSERT_NE(periodic, nullptr) << "no periodic job was queued";
+    EXPECT_NE(periodic->receivers.find("ID=\"0002\""), std::string::npos) << periodic->receivers;
+    EXPECT_NE(periodic->receivers.find("Type=\"5\""), std::string::npos)
+        << "a portal user: " << periodic->receivers;
+    // Every 2 weeks on Monday: the first run falls on a Monday.
+    ASSERT_GE(periodic->dueAt.size(), 8u) << periodic->dueAt;
+    std::tm due{};
+    due.tm_year = std::stoi(periodic->dueAt.substr(0, 4)) - 1900;
+    due.tm_mon = std::stoi(periodic->dueAt.substr(4, 2)) - 1;
+    due.tm_mday = std::stoi(periodic->dueAt.substr(6, 2));
+    due.tm_hour = 12;
+    std::mktime(&due);
+    EXPECT_EQ(due.tm_wday, 1) << "the first run " << periodic->dueAt << " is a Monday";
+    const std::string words = JobInWords(periodic->number);
+    EXPECT_NE(words.find(kPicked.substr(5)), std::string::npos) << words;
+    EXPECT_NE(words.find("2"), std::string::npos) << words;
+    EXPECT_NE(words.find("5"), std::string::npos) << words;
+    ASSERT_NE(direct, nullptr) << "no direct run was registered";
+    EXPECT_EQ(Confirmed(kDirect), "Y") << "the document processed at once";
+    EXPECT_EQ(Confirmed(kPicked), "N") << "the periodic job has not run yet";
+    std::cout << "The periodic job in words:\n" << words;
+  }
+};
+
+TEST_F(RoadTest, TheWholeRoadWithTheMouse) {
+  Open();
+  // The document: its type typed, the rest picked with the magnifier.
+  ASSERT_TRUE(host->Click("me01", kModule));
+  Keys({"Home"});
+  Type("3501");
+  PickWithMouse(kPicked);
+
+  // Periodic: every 2 weeks on Monday, ending after 5 runs.
+  ASSERT_TRUE(host->Click("btnPeriod"));
+  ASSERT_TRUE(WaitForPage(kPeriodicPage)) << Now().Text();
+  ASSERT_TRUE(host->Click("rdoEveryWeek"));
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& s) { return s.Widget("meWeek").has_value(); }));
+  SpinUp("meWeek", 1);
+  ChooseInList("cboDayofWeek", "星期一");
+  ASSERT_TRUE(host->Click("rbCycleRang_2"));
+  SpinUp("meCycleRang_2", 4);
+  EXPECT_EQ(TextOf("meWeek"), "2");
+  EXPECT_EQ(TextOf("meCycleRang_2"), "5");
+  EXPECT_TRUE(Checked("rbCycleRang_2"));
+  Picture("periodic");
+
+  // A portal user as the recipient.
+  ASSERT_TRUE(host->ClickTab(kSystemPage));
+  ASSERT_TRUE(WaitForPage(kSystemPage));
+  ASSERT_TRUE(host->Click("chkNotify"));
+  ASSERT_TRUE(host->Click("btnNotify"));
+  ASSERT_TRUE(host->WaitForWindow(kRecipients)) << Now().Text();
+  TSnapshot s;
+  ASSERT_TRUE(
+      host->WaitFor([](const TSnapshot& x) { return x.Cell("grReceive", 0, 0).has_value(); }, &s));
+  auto cell = s.Cell("grReceive", 0, 0)->rect;
+  screen.ClickAt(cell.CentreX(), cell.CentreY());
+  std::this_thread::sleep_for(milliseconds(300));
+  ASSERT_TRUE(ClickCellButton(kRecipients)) << "no edit button in the recipient cell\n"
+                                            << Now().Text();
+  ASSERT_TRUE(host->WaitForWindow(kPortalPicker)) << Now().Text();
+  ASSERT_TRUE(host->WaitFor(
+      [](const TSnapshot& x) { return x.CellWithText("0002", "grUser").has_value(); }, &s))
+      << s.Text();
+  const auto user = s.CellWithText("0002", "grUser");
+  screen.ClickAt(user->rect.CentreX(), user->rect.CentreY());
+  Picture("portal-picker");
+  ASSERT_TRUE(host->Click("BitBtn1", kPortalPicker));
+  ASSERT_TRUE(host->WaitForWindowGone(kPortalPicker));
+  EXPECT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto c = x.Cell("grReceive", 0, 0);
+    return c && c->text == "0002";
+  })) << Now().Text();
+  Picture("recipients");
+  ASSERT_TRUE(host->Click("BitBtn1", kRecipients));
+  ASSERT_TRUE(host->WaitForWindowGone(kRecipients)) << Now().Text();
+
+  // The scheme saved, the document changed, the scheme reopened.
+  ASSERT_TRUE(host->Click("btnInsert"));
+  ASSERT_TRUE(host->WaitForWindow(kSchemeSave)) << Now().Text();
+  ASSERT_TRUE(host->Click("edConName", kSchemeSave));
+  Type("RoadByMouse");
+  ASSERT_TRUE(host->Click("btnOk", kSchemeSave));
+  ASSERT_TRUE(host->WaitForWindowGone(kSchemeSave)) << Now().Text();
+  ASSERT_TRUE(host->ClickTab(kFirstPage));
+  ASSERT_TRUE(host->Click("me01", kModule));
+  PickWithMouse(kSecondPick);
+  ASSERT_TRUE(host->WaitFor(
+      [](const TSnapshot& x) { return x.CellWithText("RoadByMouse").has_value(); }, &s))
+      << "the scheme is listed\n"
+      << s.Text();
+  const auto scheme = s.CellWithText("RoadByMouse");
+  screen.ClickAt(scheme->rect.CentreX(), scheme->rect.CentreY());
+  ASSERT_TRUE(host->Click("btnOpen"));
+  EXPECT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("me01", kModule);
+    return w && w->text == kPicked;
+  })) << "the scheme brought its document back\n"
+      << Now().Text();
+
+  // Queued, the window kept open: the ▼ menu's second item.
+  ASSERT_TRUE(host->Click("btnSpd"));
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.MenuItem("(&B)").has_value(); }, &s))
+      << s.Text();
+  Picture("ok-menu");
+  const auto item = s.MenuItem("(&B)");
+  screen.ClickAt(item->rect.CentreX(), item->rect.CentreY());
+  const std::string queued = AnswerMessage();
+  EXPECT_NE(queued.find("作业已送出"), std::string::npos) << queued;
+
+  // Another document processed at once.
+  ASSERT_TRUE(host->Click("btnPeriod"));
+  ASSERT_TRUE(WaitForPage(kFirstPage)) << Now().Text();
+  ASSERT_TRUE(host->Click("me01", kModule));
+  PickWithMouse(kDirect);
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("btnQuery");
+    return w && !w->Has('d');
+  })) << Now().Text();
+  ASSERT_TRUE(host->Click("btnQuery"));
+  const std::string done = AnswerMessage();
+  EXPECT_NE(done.find("处理完毕"), std::string::npos) << done;
+  EXPECT_NE(done.find(kDirect), std::string::npos) << done;
+
+  ExpectTheRoadsEffects("RoadByMouse");
+}
+
+TEST_F(RoadTest, TheWholeRoadWithTheKeyboardAlone) {
+  Open();
+  ASSERT_TRUE(host->WaitForFocus("me01")) << Now().Text();
+  Type("3501");
+  PickWithKeys(kPicked);
+
+  // Periodic: every 2 weeks on Monday, ending after 5 runs.
+  ASSERT_TRUE(PressByKeyboard("btnPeriod")) << "周期性 is not reached by keys\n" << Now().Text();
+  ASSERT_TRUE(WaitForPage(kPeriodicPage)) << Now().Text();
+  ASSERT_TRUE(TabTo("rdoEveryday")) << Now().Text();
+  Keys({"Right"});
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("rdoEveryWeek");
+    return w && w->Has('c');
+  })) << "an arrow key moves to every week\n"
+      << Now().Text();
+  ASSERT_TRUE(TabTo("meWeek")) << Now().Text();
+  Keys({"ctrl+a"});
+  Type("2");
+  ASSERT_TRUE(TabTo("cboDayofWeek")) << Now().Text();
+  Keys({"Down"});
+  ASSERT_TRUE(TabTo("rbCycleRang_1")) << Now().Text();
+  Keys({"Down"});
+  ASSERT_TRUE(TabTo("meCycleRang_2")) << Now().Text();
+  Keys({"ctrl+a"});
+  Type("5");
+  Keys({"Tab"});
+  EXPECT_EQ(TextOf("meWeek"), "2");
+  EXPECT_EQ(TextOf("cboDayofWeek"), "星期一");
+  EXPECT_EQ(TextOf("meCycleRang_2"), "5");
+  EXPECT_TRUE(Checked("rbCycleRang_2")) << Now().Text();
+  Picture("periodic");
+
+  // A portal user as the recipient.
+  Keys({"ctrl+shift+Tab"});
+  ASSERT_TRUE(WaitForPage(kSystemPage)) << Now().Text();
+  ASSERT_TRUE(TabTo("chkNotify")) << Now().Text();
+  Keys({"space"});
+  ASSERT_TRUE(PressByKeyboard("btnNotify")) << "the recipients button is not reached by keys\n"
+                                            << Now().Text();
+  ASSERT_TRUE(host->WaitForWindow(kRecipients)) << Now().Text();
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kRecipients; }));
+  Keys({"F2"});
+  ASSERT_TRUE(host->WaitForWindow(kPortalPicker)) << Now().Text();
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kPortalPicker; }));
+  // The users stand in the order of the ERP database: DS, 0001, 0002.
+  Keys({"Down", "Down"});
+  Picture("portal-picker");
+  Keys({"Return"});
+  ASSERT_TRUE(host->WaitForWindowGone(kPortalPicker)) << Now().Text();
+  EXPECT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto c = x.Cell("grReceive", 0, 0);
+    return c && c->text == "0002";
+  })) << Now().Text();
+  Picture("recipients");
+  ASSERT_TRUE(PressByKeyboard("BitBtn1")) << Now().Text();
+  ASSERT_TRUE(host->WaitForWindowGone(kRecipients)) << Now().Text();
+
+  // The scheme saved (Alt+S, Enter), the document changed, the scheme reopened (Alt+O).
+  Keys({"alt+s"});
+  ASSERT_TRUE(host->WaitForWindow(kSchemeSave)) << Now().Text();
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kSchemeSave; }));
+  Type("RoadByKeys");
+  Keys({"Return"});
+  ASSERT_TRUE(host->WaitForWindowGone(kSchemeSave)) << Now().Text();
+  Keys({"ctrl+Tab"});
+  ASSERT_TRUE(WaitForPage(kFirstPage)) << Now().Text();
+  ASSERT_TRUE(TabTo("me01")) << Now().Text();
+  Keys({"ctrl+a"});
+  Type(kSecondPick.substr(0, 4));
+  PickWithKeys(kSecondPick);
+  ASSERT_TRUE(TabTo("lstCondition")) << Now().Text();
+  Keys({"Home", "alt+o"});
+  EXPECT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("me01", kModule);
+    return w && w->text == kPicked;
+  })) << "the scheme brought its document back\n"
+      << Now().Text();
+
+  // Queued, the window kept open: the ▼ menu and its item "(&B)".
+  ASSERT_TRUE(PressByKeyboard("btnSpd")) << "the ▼ menu is not reached by keys\n" << Now().Text();
+  TSnapshot s;
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.MenuItem("(&B)").has_value(); }, &s))
+      << s.Text();
+  Picture("ok-menu");
+  Keys({"b"});
+  const std::string queued = AnswerMessage("Return");
+  EXPECT_NE(queued.find("作业已送出"), std::string::npos) << queued;
+
+  // Another document processed at once.
+  ASSERT_TRUE(PressByKeyboard("btnPeriod")) << Now().Text();
+  ASSERT_TRUE(WaitForPage(kFirstPage)) << Now().Text();
+  ASSERT_TRUE(TabTo("me01")) << Now().Text();
+  Keys({"ctrl+a"});
+  Type("350120261210001");
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("me01", kModule);
+    return w && w->text == kDirect;
+  })) << Now().Text();
+  ASSERT_TRUE(PressByKeyboard("btnQuery")) << Now().Text();
+  const std::string done = AnswerMessage("Return");
+  EXPECT_NE(done.find("处理完毕"), std::string::npos) << done;
+  EXPECT_NE(done.find(kDirect), std::string::npos) << done;
+
+  ExpectTheRoadsEffects("RoadByKeys");
+}
+
+// Tab through every field of the periodic page is no edit: no choice changes and the run preview
+// stays.
+TEST_F(RoadTest, TabThroughThePeriodicPageChangesNothing) {
+  Open();
+  TypeDocument(kDocument);
+  ASSERT_TRUE(host->Click("btnPeriod"));
+  ASSERT_TRUE(WaitForPage(kPeriodicPage)) << Now().Text();
+  ASSERT_TRUE(host->Click("rbCycleRang_2"));
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("rbCycleRang_2");
+    return w && w->Has('c');
+  }));
+  ASSERT_TRUE(host->ClickTab(kSystemPage));
+  ASSERT_TRUE(WaitForPage(kSystemPage));
+  const std::string preview = TextOf("edDate");
+  ASSERT_NE(preview.find_first_of("0123456789"), std::string::npos)
+      << "the preview of the first run\n"
+      << Now().Text();
+  ASSERT_TRUE(host->ClickTab(kPeriodicPage));
+  ASSERT_TRUE(WaitForPage(kPeriodicPage));
+
+  const std::vector<std::string> choices = {"rdoEveryday",   "rdoEveryWeek",  "rdoEveryMonth",
+                                            "rbEveryHour",   "rbCycleRang_1", "rbCycleRang_2",
+                                            "rbCycleRang_3"};
+  auto chosen = [&](const TSnapshot& s) {
+    std::string text;
+    for (const std::string& c : choices) {
+      const auto w = s.Widget(c);
+      text += c + (w && w->Has('c') ? "=on " : "=off ");
+    }
+    return text;
+  };
+  const std::string before = chosen(Now());
+  ASSERT_TRUE(host->Click("sePeriodHour"));
+  ASSERT_TRUE(host->WaitForFocus("sePeriodHour"));
+  std::vector<std::string> visited;
+  for (int i = 0; i < 30; ++i) {
+    Keys({"Tab"});
+    std::this_thread::sleep_for(milliseconds(150));
+    const TSnapshot s = Now();
+    visited.push_back(s.FocusName());
+    EXPECT_EQ(chosen(s), before) << "after Tab into " << s.FocusName();
+    EXPECT_TRUE(s.WindowsOfClass("QMessageBox").empty())
+        << "a message after Tab into " << s.FocusName() << ": " << s.MessageText();
+    if (HasFailure()) break;
+    if (s.CurrentTab() != kPeriodicPage) break;
+  }
+  std::string path;
+  for (const std::string& v : visited) path += v + " ";
+  EXPECT_NE(path.find("meCycleRang_2 meEndDate"), std::string::npos)
+      << "Tab went from the count into the end date: " << path;
+  Picture("after-tabs");
+  ASSERT_TRUE(host->ClickTab(kSystemPage));
+  ASSERT_TRUE(WaitForPage(kSystemPage));
+  EXPECT_EQ(TextOf("edDate"), preview) << "the run preview after Tab through the page";
+}
+
+// Signed on to DEMO, a document of DEMO2 is refused by the check and absent from the lookup.
+TEST_F(RoadTest, TheSignedOnCompanyBoundsTheDocuments) {
+  Open({"--company", "DEMO"});
+  ASSERT_TRUE(host->WaitForFocus("me01")) << Now().Text();
+  Keys({"F2"});
+  ASSERT_TRUE(host->WaitForWindow(kLookup)) << Now().Text();
+  TSnapshot s;
+  ASSERT_TRUE(host->WaitFor(
+      [](const TSnapshot& x) { return x.CellWithText("20261210001", "grdRows").has_value(); }, &s))
+      << "the lookup lists DEMO's documents\n"
+      << s.Text();
+  Type(kOtherCompany.substr(5));
+  std::this_thread::sleep_for(milliseconds(500));
+  s = Now();
+  EXPECT_FALSE(s.CellWithText(kOtherCompany.substr(5), "grdRows").has_value())
+      << "DEMO2's document is listed to a user of DEMO\n"
+      << s.Text();
+  Picture("lookup-filtered");
+  Keys({"Escape"});
+  ASSERT_TRUE(host->WaitForWindowGone(kLookup));
+
+  Type("351120261202001");
+  Keys({"Tab"});
+  const std::string message = host->WaitForMessage(seconds(10));
+  Picture("check");
+  EXPECT_NE(message.find("此退货单不存在或已确认"), std::string::npos)
+      << "DEMO2's document accepted by the check of a DEMO user: \"" << message << "\"";
+}
+
+// Two direct runs from one window: the second box names only the second document.
+TEST_F(RoadTest, TwoDirectRunsFromOneWindow) {
+  Open();
+  ASSERT_TRUE(host->WaitForFocus("me01")) << Now().Text();
+  Type("350120261210001");
+  ASSERT_TRUE(host->Click("btnQuery"));
+  const std::string first = AnswerMessage();
+  EXPECT_NE(first.find("20261210001"), std::string::npos) << first;
+
+  ASSERT_TRUE(host->Click("me01", kModule));
+  Keys({"Home", "shift+End"});
+  Type("350120261211001");
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("me01", kModule);
+    return w && w->text == "3501-20261211001";
+  })) << Now().Text();
+  ASSERT_TRUE(host->Click("btnQuery"));
+  const std::string second = AnswerMessage();
+  EXPECT_NE(second.find("20261211001"), std::string::npos) << second;
+  EXPECT_EQ(second.find("20261210001"), std::string::npos)
+      << "the second box repeats the first run: " << second;
+  EXPECT_EQ(Confirmed("3501-20261210001"), "Y");
+  EXPECT_EQ(Confirmed("3501-20261211001"), "Y");
+}
+
+}  // namespace
+}  // namespace desktop
