@@ -108,7 +108,8 @@ TEST_F(PortalRoad, UnknownUserIsRefusedByTheService) {
       "Y", portal.Address());
   ASSERT_EQ(dialogs.Shown().size(), 1u);
   EXPECT_EQ(dialogs.Shown()[0].Text,
-            "Call portal webservice error! \n\r" + Gbk("未知的用户: NOBODY") + std::string(6, ' '));
+            "Call portal webservice error! \n\r" + Gbk("未知的用户或无权访问: NOBODY") +
+                std::string(6, ' '));
 }
 
 }  // namespace

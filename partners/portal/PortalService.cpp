@@ -1,6 +1,7 @@
 #include "PortalService.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include "db/Connection.h"
 #include "os/CodePage.h"
@@ -29,7 +30,8 @@ std::string Words(Refusal refusal, Language language) {
   static const Texts unknownMethod{"未知的方法", "未知的方法", "Unknown method"};
   static const Texts unreadable{"请求不是可读的 XML 文件", "請求不是可讀的 XML 文件",
                                 "The request is not a readable XML document"};
-  static const Texts unknownUser{"未知的用户", "未知的用戶", "Unknown user"};
+  static const Texts unknownUser{"未知的用户或无权访问", "未知的用戶或無權存取",
+                                 "Unknown user or no access"};
   static const Texts noDirectory{"无法读取用户资料", "無法讀取用戶資料",
                                  "The users cannot be read"};
   const Texts& t = refusal == kUnknownMethod       ? unknownMethod
@@ -92,12 +94,29 @@ class ErpUsers : public UserDirectory {
     return users;
   }
 
-  bool HasUser(std::string_view id) override {
+  bool MayListUsers(std::string_view user, std::string_view company, std::string& why) override {
+    // One statement that does the same work for every caller, so that not even the time of the
+    // answer tells an unknown user from one without the right.
     db::Connection connection(connection_string_);
-    return !connection
-                .QueryValue("SELECT MA001 FROM QRNMA WHERE MA001 = :MA001",
-                            {{"MA001", automation::Variant(std::string(id))}})
-                .IsEmpty();
+    db::Statement row = connection.Query(
+        "SELECT (SELECT COUNT(*) FROM QRNMA WHERE MA001 = :U1) AS KNOWN, "
+        "(SELECT COUNT(*) FROM ADMMA WHERE MA001 = :C1) AS COMPANY, "
+        "(SELECT COUNT(*) FROM QRNMA WHERE MA001 = :U2 AND (MA007 = 'Y' OR MA006 = :C2)) AS OWN",
+        {{"U1", automation::Variant(std::string(user))},
+         {"C1", automation::Variant(std::string(company))},
+         {"U2", automation::Variant(std::string(user))},
+         {"C2", automation::Variant(std::string(company))}});
+    if (!row.Next()) throw std::runtime_error("the user check answered no row");
+    if (row.AsInteger("KNOWN") == 0) {
+      why = "no such user";
+    } else if (row.AsInteger("COMPANY") == 0) {
+      why = "no such company";
+    } else if (row.AsInteger("OWN") == 0) {
+      why = "neither a user of the company nor an administrator";
+    } else {
+      return true;
+    }
+    return false;
   }
 
  private:
@@ -123,7 +142,8 @@ std::string MethodOfPath(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string Answer(std::string_view method, std::string_view request, UserDirectory& users) {
+std::string Answer(std::string_view method, std::string_view request, UserDirectory& users,
+                   std::string* note) {
   const xml::Document document = xml::Document::TryParse(request, Utf8());
   const Language language =
       LanguageOf(xml::Element(document.SelectSingleNode("//Locale")).GetAttribute("language"));
@@ -132,12 +152,22 @@ std::string Answer(std::string_view method, std::string_view request, UserDirect
     return Refuse(kUnreadableRequest, language, document.LastParseError().Text());
   const std::string user =
       xml::Element(document.SelectSingleNode("//Authentication")).GetAttribute("user");
+  const std::string company =
+      xml::Element(document.SelectSingleNode("//Organization")).GetAttribute("name");
   try {
-    if (user.empty() || !users.HasUser(user)) return Refuse(kUnknownUser, language, user);
+    std::string why = "no user given";
+    if (user.empty() || !users.MayListUsers(user, company, why)) {
+      if (note != nullptr)
+        *note = "user \"" + user + "\" of company \"" + company + "\" refused: " + why;
+      return Refuse(kUnknownUser, language, user);
+    }
     const std::vector<User> all = users.AllUsers();
     return StatusAnswer(0, "", &all);
   } catch (const std::exception& error) {
-    return Refuse(kNoDirectory, language, error.what());
+    // The database's own words may name files and servers: they go to the log, not to a caller
+    // who has not shown who they are.
+    if (note != nullptr) *note = std::string("the users cannot be read: ") + error.what();
+    return Refuse(kNoDirectory, language, "");
   }
 }
 

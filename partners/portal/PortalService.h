@@ -3,8 +3,9 @@
 // system user table QRNMA.
 //
 // Request: the caller's XML document (UTF-8); the service reads the signed-on user from
-// `//Authentication/@user` and the language of its messages from `//Locale/@language` ("zh_CN"
-// Simplified Chinese, "zh_TW" Traditional Chinese, anything else English).
+// `//Authentication/@user`, the user's company from `//Organization/@name` and the language of
+// its messages from `//Locale/@language` ("zh_CN" Simplified Chinese, "zh_TW" Traditional
+// Chinese, anything else English).
 //
 // Answer: UTF-8 XML,
 //   <?xml version="1.0" encoding="UTF-8"?>
@@ -17,7 +18,12 @@
 //   </Response>
 // with the users ordered by their number. A refused call answers a non-zero `code`, a
 // `Description` saying why and no records: 1 unknown method, 2 a request that is no readable XML
-// document, 3 a user the ERP does not know (or none given), 9 the user table cannot be read.
+// document, 3 a user who may not list the users, 9 the user table cannot be read.
+//
+// A user may list the users when the ERP knows the user, the company exists, and the user is the
+// company's (their company of sign-on, QRNMA.MA006) or a system administrator (MA007 "Y"). An
+// unknown user and a user without that right are answered alike, word for word, so that the
+// answers tell a stranger nothing of who the users are; the service's log says which it was.
 #pragma once
 
 #include <memory>
@@ -40,8 +46,9 @@ class UserDirectory {
   virtual ~UserDirectory() = default;
   // Every user, ordered by number.
   virtual std::vector<User> AllUsers() = 0;
-  // Whether the number is a user's.
-  virtual bool HasUser(std::string_view id) = 0;
+  // Whether the user may list the users for the company (see the header comment), and when not,
+  // why (for the service's log).
+  virtual bool MayListUsers(std::string_view user, std::string_view company, std::string& why) = 0;
 };
 
 // The users of the ERP database the connection string names (db/Connection.h; a plain file name
@@ -52,7 +59,9 @@ std::unique_ptr<UserDirectory> ErpUserDirectory(std::string connectionString);
 // "PORTAL.getAllUser").
 std::string MethodOfPath(std::string_view path);
 
-// The answer document for a call of `method` with `request` (see the header comment).
-std::string Answer(std::string_view method, std::string_view request, UserDirectory& users);
+// The answer document for a call of `method` with `request` (see the header comment). A refusal
+// that the caller is not told all about is told to `note` for the service's log.
+std::string Answer(std::string_view method, std::string_view request, UserDirectory& users,
+                   std::string* note = nullptr);
 
 }  // namespace portal

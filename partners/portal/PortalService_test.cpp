@@ -18,12 +18,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A request as the module writes it, for a user and a locale.
-std::string Request(const std::string& user, const std::string& locale) {
+// A request as the module writes it, for a user, a locale and the user's company.
+std::string Request(const std::string& user, const std::string& locale,
+                    const std::string& company = "DEMO") {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Request>   <Access>     <Authentication "
          "user=\"" +
          user + "\" password=\"\"/>     <Connection application=\"KORVEL\" source=\"\"/>     " +
-         "<Organization name=\"DEMO\"/>     <Locale language=\"" + locale +
+         "<Organization name=\"" + company + "\"/>     <Locale language=\"" + locale +
          "\"/>   </Access>   <RequestContent/> </Request>";
 }
 
@@ -101,12 +102,13 @@ TEST_F(Portal, RefusalsSayWhyInTheCallersLanguage) {
       {"unknown method, Traditional", "PORTAL.getUser", Request("DS", "zh_TW"), users.get(), "1",
        "未知的方法: PORTAL.getUser"},
       {"unknown user", "PORTAL.getAllUser", Request("NOBODY", "zh_CN"), users.get(), "3",
-       "未知的用户: NOBODY"},
-      {"no user", "PORTAL.getAllUser", Request("", "zh_TW"), users.get(), "3", "未知的用戶"},
+       "未知的用户或无权访问: NOBODY"},
+      {"no user", "PORTAL.getAllUser", Request("", "zh_TW"), users.get(), "3",
+       "未知的用戶或無權存取"},
       {"no XML", "PORTAL.getAllUser", "user=DS", users.get(), "2",
        "The request is not a readable XML document: "},
       {"user table unreadable", "PORTAL.getAllUser", Request("DS", "ch_US"), missing.get(), "9",
-       "The users cannot be read: "},
+       "The users cannot be read"},
   };
   for (const auto& k : cases) {
     const Parsed answer = Parse(portal::Answer(k.method, k.request, *k.directory));
@@ -114,6 +116,71 @@ TEST_F(Portal, RefusalsSayWhyInTheCallersLanguage) {
     EXPECT_EQ(answer.description.rfind(k.description, 0), 0u)
         << k.name << ": " << answer.description;
     EXPECT_TRUE(answer.users.empty()) << k.name;
+  }
+  // What the database said may name its files and servers: the log hears it, a caller does not.
+  std::string note;
+  const std::string unreadable =
+      portal::Answer("PORTAL.getAllUser", Request("DS", "ch_US"), *missing, &note);
+  EXPECT_EQ(Parse(unreadable).description, "The users cannot be read");
+  EXPECT_EQ(note.rfind("the users cannot be read: ", 0), 0u) << note;
+  EXPECT_GT(note.size(), std::string("the users cannot be read: ").size()) << note;
+}
+
+// The words of a refusal in front of the user's number.
+std::string ReferenceWords(const std::string& answer, const std::string& user) {
+  const std::string description = Parse(answer).description;
+  return description.substr(0, description.size() - user.size());
+}
+
+// The answer with its Description's text taken out.
+std::string WithoutDescription(const std::string& answer) {
+  const size_t at = answer.find("Description=\"");
+  if (at == std::string::npos) return answer;
+  const size_t end = answer.find('"', at + 13);
+  return answer.substr(0, at + 13) + answer.substr(end);
+}
+
+// Who may list the users, and that a stranger cannot tell an unknown user from one without the
+// right: the answers are the same but for the number the caller sent, which the log tells apart.
+TEST_F(Portal, UnknownUserAndUserWithoutTheRightAreAnsweredAlike) {
+  const auto users = portal::ErpUserDirectory(*database_);
+  struct {
+    const char* user;
+    const char* company;
+    bool lists;
+    const char* logged;
+  } cases[] = {
+      {"0001", "DEMO", true, ""},
+      {"1001", "DEMO2", true, ""},
+      {"DS", "DEMO2", true, ""},  // an administrator, for any company
+      {"NOBODY", "DEMO", false, "no such user"},
+      {"1001", "DEMO", false, "neither a user of the company nor an administrator"},
+      {"0001", "DEMO2", false, "neither a user of the company nor an administrator"},
+      {"0001", "NOSUCH", false, "no such company"},
+      {"DS", "", false, "no such company"},
+      {"0001' OR '1'='1", "DEMO", false, "no such user"},
+  };
+  const std::string alike = "0001_NOBODY";
+  for (const char* locale : {"zh_CN", "zh_TW", "ch_US"}) {
+    const std::string reference =
+        portal::Answer("PORTAL.getAllUser", Request(alike, locale), *users);
+    for (const auto& k : cases) {
+      std::string note;
+      const std::string answer =
+          portal::Answer("PORTAL.getAllUser", Request(k.user, locale, k.company), *users, &note);
+      const Parsed parsed = Parse(answer);
+      EXPECT_EQ(parsed.code, k.lists ? "0" : "3") << k.user << "/" << k.company;
+      EXPECT_EQ(parsed.users.empty(), !k.lists) << k.user << "/" << k.company;
+      if (k.lists) {
+        EXPECT_EQ(note, "") << k.user;
+        continue;
+      }
+      // Word for word the answer of a number nobody has, the number itself aside.
+      EXPECT_EQ(parsed.description, ReferenceWords(reference, alike) + k.user)
+          << k.user << "/" << k.company << " " << locale;
+      EXPECT_EQ(WithoutDescription(answer), WithoutDescription(reference)) << answer;
+      EXPECT_NE(note.find(k.logged), std::string::npos) << note;
+    }
   }
 }
 

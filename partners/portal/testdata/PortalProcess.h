@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -98,12 +100,21 @@ inline Finished RunToEnd(const std::string& program, const std::vector<std::stri
   return finished;
 }
 
+// The figures the program writes on SIGUSR1.
+struct Figures {
+  long long connections = -1, peakConnections = -1, heldBytes = -1, peakHeldBytes = -1,
+            answered = -1, refused = -1, cutOff = -1;
+};
+
 class PortalProcess {
  public:
-  // Starts `program --database <database> --listen 127.0.0.1:0` and waits for the line that
-  // names its address. Throws, with what the program said, when it does not come up.
-  PortalProcess(const std::string& program, const std::string& database) {
-    pid_ = detail::Spawn(program, {"--database", database, "--listen", "127.0.0.1:0"}, out_, err_);
+  // Starts `program --database <database> --listen 127.0.0.1:0 <more>` and waits for the line
+  // that names its address. Throws, with what the program said, when it does not come up.
+  PortalProcess(const std::string& program, const std::string& database,
+                const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"--database", database, "--listen", "127.0.0.1:0"};
+    args.insert(args.end(), more.begin(), more.end());
+    pid_ = detail::Spawn(program, args, out_, err_);
     std::string said;
     while (said.find('\n') == std::string::npos && detail::ReadSome(out_, said, 10000)) {
     }
@@ -116,6 +127,23 @@ class PortalProcess {
       throw std::runtime_error("the portal did not start: " + said + why);
     }
     address_ = said.substr(at + marker.size(), said.find('\n', at) - at - marker.size());
+    // What it says on standard error is kept, so that it never waits for a reader.
+    errors_ = std::thread([this] {
+      for (;;) {
+        pollfd p{err_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 100);
+        if (ready > 0) {
+          char buffer[4096];
+          const ssize_t n = ::read(err_, buffer, sizeof buffer);
+          if (n <= 0) return;  // the program has ended
+          std::lock_guard<std::mutex> lock(mutex_);
+          said_.append(buffer, static_cast<size_t>(n));
+        } else {
+          std::lock_guard<std::mutex> lock(mutex_);
+          if (stopping_) return;
+        }
+      }
+    });
   }
   ~PortalProcess() { Stop(); }
   PortalProcess(const PortalProcess&) = delete;
@@ -123,7 +151,37 @@ class PortalProcess {
 
   // "http://127.0.0.1:<port>/portal"
   const std::string& Address() const { return address_; }
+  int Port() const { return std::stoi(address_.substr(address_.rfind(':') + 1)); }
   pid_t Pid() const { return pid_; }
+
+  // What the program has said on standard error so far.
+  std::string Said() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return said_;
+  }
+
+  // The program's figures, asked for with SIGUSR1 (all -1 when it does not answer in 5 s).
+  Figures AskFigures() {
+    const size_t before = Said().size();
+    ::kill(pid_, SIGUSR1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    Figures f;
+    while (std::chrono::steady_clock::now() < end) {
+      const std::string text = Said();
+      const size_t at = text.find("connections ", before);
+      const size_t eol = at == std::string::npos ? at : text.find('\n', at);
+      if (eol != std::string::npos) {
+        std::sscanf(text.c_str() + at,
+                    "connections %lld (peak %lld), request bytes held %lld (peak %lld), answered "
+                    "%lld, refused %lld, cut off %lld",
+                    &f.connections, &f.peakConnections, &f.heldBytes, &f.peakHeldBytes, &f.answered,
+                    &f.refused, &f.cutOff);
+        return f;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return f;
+  }
 
   // Ends the program (SIGTERM, SIGKILL when it does not go within 5 seconds); its exit status,
   // -1 when it had to be killed or was gone already.
@@ -132,6 +190,11 @@ class PortalProcess {
     ::kill(pid_, SIGTERM);
     const int status = detail::WaitExit(pid_, 5000);
     pid_ = -1;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    if (errors_.joinable()) errors_.join();
     ::close(out_);
     ::close(err_);
     return status;
@@ -142,6 +205,10 @@ class PortalProcess {
   int out_ = -1;
   int err_ = -1;
   std::string address_;
+  std::thread errors_;
+  mutable std::mutex mutex_;
+  std::string said_;
+  bool stopping_ = false;
 };
 
 }  // namespace portaltest
