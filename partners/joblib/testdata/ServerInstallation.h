@@ -55,8 +55,8 @@ class ServerInstallation {
       registry << "[HKEY_LOCAL_MACHINE\\Software\\VTRM\\Tandrel]\nGoAhead=" << *options.goAhead
                << "\n";
       // The build's file server is signed with the build's own key.
-      if (build && *build) {
-        const fs::path key = fs::path(build) / "update-key" / "UpdatePublicKey.pem";
+      if (const fs::path key = BuildFolder() / "update-key" / "UpdatePublicKey.pem";
+          !BuildFolder().empty()) {
         registry << "PublicKey=" << key.string() << "\n";
       }
     }
@@ -123,6 +123,16 @@ class ServerInstallation {
   fs::path database;
 
  private:
+  // The build folder: the environment's, else the one the test program was built in.
+  static fs::path BuildFolder() {
+    const std::string build = Getenv("QZLB27_BUILD_DIR");
+    if (!build.empty()) return build;
+#ifdef QZLB27_BUILD_DIR
+    return QZLB27_BUILD_DIR;
+#else
+    return {};
+#endif
+  }
   static std::string Getenv(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";

@@ -223,6 +223,12 @@ bool CopyPath(std::string path, Sink& sink, std::string& reason, int& code) {
   for (char& c : path) {
     if (c == '\\') c = '/';
   }
+  // A relative name would be read in whatever folder the calling program runs in.
+  if (path.empty() || path.front() != '/') {
+    code = EINVAL;
+    reason = "[" + path + "] is no absolute path";
+    return false;
+  }
   const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) {
     code = errno;

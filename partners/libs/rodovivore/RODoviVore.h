@@ -24,7 +24,9 @@
 //     the certificate file that HKEY_LOCAL_MACHINE\Software\VTRM\Tandrel "CAFile" names (a site
 //     whose file server has a certificate of the site's own authority),
 //   - a "file://" URL, read with libcurl,
-//   - or a path of a folder on this computer or a mounted share ("\" reads as "/"), copied.
+//   - or an absolute path of a file on this computer or a mounted share ("\" reads as "/"),
+//     copied; a relative path is refused, since it would name a file of whatever folder the
+//     calling program runs in.
 // The local file (the temporary archive, whose name is predictable) is never followed through a
 // symbolic link and is created exclusively with mode 0600: a stale regular file of the same user
 // is removed first; a symbolic link, or anything else in the way, fails the copy. After a failure

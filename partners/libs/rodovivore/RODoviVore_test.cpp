@@ -227,6 +227,10 @@ TEST_F(RODoviVore, RefusesAServerItDoesNotTrust) {
 
 TEST_F(RODoviVore, RefusesSourcesItCannotRead) {
   const fs::path local = temp_ / "a.zip";
+  // An archive in the current folder is never taken for a relative name.
+  const fs::path here = fs::current_path();
+  WriteFile(temp_ / "cwd/qzlb27s.so.zip", "archive of the current folder");
+  fs::current_path(temp_ / "cwd");
   const struct {
     std::string remote;
     const char* expected;
@@ -234,6 +238,8 @@ TEST_F(RODoviVore, RefusesSourcesItCannotRead) {
       {(temp_ / "nowhere.zip").string(), "cannot open ["},
       {temp_.path().string(), "is not a file"},
       {"ftp://127.0.0.1/a.zip", "names no supported transfer"},
+      {"qzlb27s.so.zip", "is no absolute path"},
+      {"D:\\Srv\\qzlb27s.so.zip", "is no absolute path"},
       {"", "no remote archive"},
       {"http://127.0.0.1:1/a.zip", ""},  // nobody listens on port 1
   };
@@ -245,6 +251,7 @@ TEST_F(RODoviVore, RefusesSourcesItCannotRead) {
     EXPECT_NE(r.code, 0) << c.remote;
     EXPECT_FALSE(fs::exists(local)) << c.remote;
   }
+  fs::current_path(here);
 }
 
 TEST_F(RODoviVore, NeverWritesThroughALinkAtTheTemporaryName) {

@@ -205,9 +205,11 @@ inline LoopbackCertificate MakeLoopbackCertificate(const fs::path& folder) {
   LoopbackCertificate files{folder / "loopback-cert.pem", folder / "loopback-key.pem"};
   fs::create_directories(folder);
   FILE* out = std::fopen(files.certificate.c_str(), "w");
+  if (out == nullptr) throw std::runtime_error("cannot write " + files.certificate.string());
   PEM_write_X509(out, cert.get());
   std::fclose(out);
   out = std::fopen(files.key.c_str(), "w");
+  if (out == nullptr) throw std::runtime_error("cannot write " + files.key.string());
   PEM_write_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
   std::fclose(out);
   return files;
