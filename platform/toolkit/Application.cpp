@@ -61,9 +61,10 @@ bool EnsureWidgetApplication(std::string& reason) {
   static std::string list;
   list = platforms;
   static char* argv[] = {program.data(), option.data(), list.data(), nullptr};
-  // Never destroyed: windows, fonts and timers of the module and the host refer to it until the
-  // process ends.
-  auto* application = new QApplication(argc, argv);
+  // Never destroyed (and held here, so that a leak checker sees it kept): windows, fonts and
+  // timers of the module and the host refer to it until the process ends.
+  static QApplication* application = nullptr;
+  application = new QApplication(argc, argv);
   application->setQuitOnLastWindowClosed(false);
   const std::string made = QGuiApplication::platformName().toStdString();
   if (made == "offscreen" && chosen.find("offscreen") == std::string::npos) {

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionFocusRect>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
@@ -478,6 +480,25 @@ class ListViewModel : public QAbstractTableModel {
   int shown_ = 0;
 };
 
+// A view that has the focus without a current item (an empty list) shows it as a focus frame
+// inside its area, where the style would frame the current item.
+template <class View>
+class FocusShowingView : public View {
+ public:
+  using View::View;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    View::paintEvent(event);
+    if (!this->hasFocus() || this->currentIndex().isValid()) return;
+    QPainter painter(this->viewport());
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.rect = this->viewport()->rect().adjusted(1, 1, -1, -1);
+    this->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+};
+
 // In-place editing asks OnEditing first; without RowSelect only the caption shows selected.
 class ListViewDelegate : public detail::EditingDelegate {
  public:
@@ -512,7 +533,7 @@ ListView::ListView(Component* owner) : QWidget(BornParentWidget()), WinControl(t
   columns_ = std::make_unique<ListColumns>(this);
   items_ = std::make_unique<ListItems>(this);
   model_ = std::make_unique<ListViewModel>(this);
-  list_ = new QListView(this);
+  list_ = new FocusShowingView<QListView>(this);
   list_->setModel(model_.get());
   // The selection model the view made for the model (the report's view shares it).
   QItemSelectionModel* selection = list_->selectionModel();
@@ -557,7 +578,7 @@ void ListView::MakeTree() {
   if (tree_) return;
   // The report's view, made when the list view first shows a report: it takes what the list's
   // view was given so far.
-  tree_ = new QTreeView(this);
+  tree_ = new FocusShowingView<QTreeView>(this);
   tree_->setVisible(false);
   tree_->setModel(model_.get());
   tree_->setSelectionModel(list_->selectionModel());
@@ -1026,6 +1047,11 @@ void ListView::ColorChanged() {
 }
 
 bool ListView::FilterEvent(QObject* watched, QEvent* event) {
+  if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) &&
+      (watched == list_ || watched == tree_)) {
+    // The frame of a focused view without a current item comes and goes with the focus.
+    static_cast<QAbstractItemView*>(watched)->viewport()->update();
+  }
   // Moving between the inner widgets (the view and an in-place editor) stays in the control.
   if (event->type() == QEvent::FocusOut && QApplication::focusWidget() &&
       isAncestorOf(QApplication::focusWidget())) {

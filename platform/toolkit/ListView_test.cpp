@@ -142,6 +142,29 @@ TEST(ListViewTest, SortingOnceAndKeepingSorted) {
   EXPECT_EQ(window.Captions(), (std::vector<std::string>{"pear", "kiwi", "Apple", "banana"}));
 }
 
+// A list without a current item (here an empty one) reached by the keyboard shows a focus frame
+// inside its area; without the focus it shows none.
+TEST(ListViewTest, AnEmptyListShowsThatItHasTheFocus) {
+  ListWindow window(nullptr);
+  window.list->Items()->Clear();
+  auto* other = new ListView(&window);
+  other->SetParent(&window);
+  other->SetBounds(0, 0, 10, 10);
+  window.Show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  window.setAttribute(Qt::WA_KeyboardFocusChange);
+  other->SetFocus();
+  auto* report = window.list->findChild<QTreeView*>();
+  ASSERT_NE(report, nullptr);
+  QWidget* area = report->viewport();
+  const QImage unfocused = area->grab().toImage();
+  window.list->SetFocus();
+  ASSERT_TRUE(area->parentWidget()->hasFocus());
+  const QImage focused = area->grab().toImage();
+  EXPECT_NE(unfocused, focused);
+}
+
 TEST(ListViewTest, InPlaceEditingOfCaptions) {
   ListWindow window(nullptr);
   SetMethodPropOf(window.list, "OnEditing", FindMethod(&window, "lstEditing"));
