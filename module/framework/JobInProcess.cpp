@@ -3,9 +3,11 @@
 // computer.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "automation/DynamicLibrary.h"
@@ -68,21 +70,30 @@ bool TGeneServices::RunJobLibrary(const std::string& JobNo, const std::string& P
 
   std::string library;
   std::string packageFolder;
+  std::vector<std::pair<std::string, std::string>> refused;  // updates failed, with the reason
   for (const std::string& folder : folders) {
     if (packageFolder.empty() && detail::UpperText(folder).find("S_PKG") != std::string::npos) {
       packageFolder = folder;
     }
     const std::string path = os::JoinPath(folder, fileName);
-    if (FileExists(path) && updated(path)) {
-      library = path;
-      break;
+    if (FileExists(path)) {
+      if (updated(path)) {
+        library = path;
+        break;
+      }
+      refused.emplace_back(path, updateError);
     }
   }
   if (library.empty()) {
     if (folders.empty()) return false;
     const std::string path =
         os::JoinPath(packageFolder.empty() ? folders.front() : packageFolder, fileName);
-    if (!updated(path)) {
+    // A library whose update has just failed is not fetched a second time (nor its Abort /
+    // Retry box shown again): the failure stands.
+    const auto tried = std::find_if(refused.begin(), refused.end(),
+                                    [&](const auto& entry) { return entry.first == path; });
+    if (tried != refused.end()) updateError = tried->second;
+    if (tried != refused.end() || !updated(path)) {
       RecordError(updateError);
       return false;
     }

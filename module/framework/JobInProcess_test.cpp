@@ -187,6 +187,8 @@ TEST_F(JobInProcess, RecordsWhyTheUpdateFailed) {
             0u)
       << services_.MessageLog;
   EXPECT_EQ(ReadFile(library), old);
+  EXPECT_EQ(manager_->CountOf("GetFileList"), 1)
+      << "the library whose update failed is not fetched again as the package folder's";
 }
 
 TEST_F(JobInProcess, RunsThroughTheOptionWindowWithTheArgumentsOfOtherProgramTypes) {
