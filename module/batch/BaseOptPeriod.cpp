@@ -584,6 +584,8 @@ void TfrmBaseOpt::RefreshRunPreview() {
       text += moments[row];
       if (row + rows < moments.size()) text += "      " + moments[row + rows];
     }
+    // The runs stand in columns; a reason is a sentence that wraps at the memo's edge.
+    meNextRuns->SetWordWrap(moments.empty());
     meNextRuns->SetText(moments.empty() ? problem : text);
   }
 }

@@ -345,6 +345,30 @@ TEST_P(PreviewPictureTest, WeeklyAndMonthlyRules) {
                                       "2099/11/27 18:00", "2099/12/25 18:00"));
   EXPECT_TRUE(
       toolkit::SaveWindowPicture(w, folder + "TfrmBaseOpt-" + language + "-preview-month.png"));
+
+  // Without a run to show, the list says why in the language of the screen.
+  w->rbEveryHour->SetChecked(true);
+  w->edEveryHour->SetText("0");
+  const std::map<std::string, std::string> none = {
+      {"936", Gbk("没有可运行的时间：间隔小时数须至少为 1/60（1 分钟），至多为 8784（366 天）")},
+      {"950", os::WideToAnsi(u"沒有可執行的時間：間隔小時數須至少為 1/60（1 分鐘），至多為 8784（366 天）",
+                             os::CP_BIG5)},
+      {"437",
+       "No runs: the hours between runs must be at least 1/60 (one minute) and at most 8784 (366 "
+       "days)"}};
+  EXPECT_EQ(w->meNextRuns->Text(), none.at(ui));
+  EXPECT_TRUE(
+      toolkit::SaveWindowPicture(w, folder + "TfrmBaseOpt-" + language + "-preview-none.png"));
+
+  // A message box carries the window's caption in the language of the screen, read in the code
+  // page of the box's own font (not GB text read as BIG5).
+  w->SetCaption(Gbk("采购退货批次确认[示范电子]"));
+  dialogs.Clear();
+  w->ShowText("x", toolkit::mtError, toolkit::ButtonSet({toolkit::mbOK}));
+  ASSERT_EQ(dialogs.Shown().size(), 1u);
+  const toolkit::MessageDialog& box = dialogs.Shown()[0];
+  EXPECT_EQ(os::AnsiToWide(box.Caption, toolkit::CharsetCodePage(box.Font.Charset)),
+            ui == "950" ? u"採購退貨批次確認[示範電子]" : u"采购退货批次确认[示范电子]");
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, PreviewPictureTest, ::testing::Values("936", "950", "437"));

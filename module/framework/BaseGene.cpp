@@ -681,6 +681,12 @@ void TfrmBaseGene::PrepareDialogFont(toolkit::MessageDialog& Dialog) {
   Dialog.Font.Name = font.Name();
   Dialog.Font.Charset = font.Charset();
   Dialog.Font.Height = font.Height();
+  // The caption is the window's, in the code page of the window's own font; the dialog shows its
+  // texts in the code page of its font (BIG5 on a Traditional Chinese screen). A caption still in
+  // the program's text is converted for the screen like the dialog's other texts, instead of
+  // being read in the other code page.
+  if (CodePage() != toolkit::CharsetCodePage(Dialog.Font.Charset) && !Dialog.Caption.empty())
+    Dialog.Caption = ToUICodeText(Dialog.Caption);
 }
 
 void TfrmBaseGene::AfterDialog(toolkit::TMsgDlgType Kind) {
