@@ -177,6 +177,21 @@ TEST_F(ToolRun, BatchAnswersOneLinePerCommand) {
   EXPECT_EQ(Tool({"--batch"}, "").out, "");
 }
 
+// A store on a database server that cannot be reached is named with the driver's reason, in the
+// message catalogue's words, alone and in batch mode; no password of the string is repeated.
+TEST_F(ToolRun, AStoreThatCannotBeReachedIsNamed) {
+  const std::string store = "DSN=qzlb27_no_such_server;UID=sa;PWD=secret";
+  const std::string named = "Cannot reach the database server qzlb27_no_such_server: ";
+  const Outcome alone = Tool({"jobs", "list", "--store", store});
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_THAT(alone.out + alone.err, HasSubstr(named));
+  EXPECT_THAT(alone.out + alone.err, ::testing::Not(HasSubstr("secret")));
+  const Outcome batch = Tool({"--batch"}, "jobs\tlist\t--store\t" + store + "\n");
+  EXPECT_EQ(batch.status, 1);
+  ASSERT_EQ(Lines(batch.out).size(), 1u);
+  EXPECT_THAT(Lines(batch.out)[0], ::testing::StartsWith("ERROR: " + named));
+}
+
 TEST_F(ToolRun, BatchRunsThousandsOfCasesInOneProcess) {
   // Every day of 2004 and 2005 against every weekday, checked against a calendar walk.
   namespace chr = std::chrono;

@@ -12,8 +12,15 @@
 #include <vector>
 
 #include "ToolCommands.h"
+#include "db/ErpDatabase.h"
 
 namespace {
+
+// A failure as the tool reports it: a database that cannot be opened is named with the
+// driver's reason (the message catalogue's words), anything else by its own text.
+std::string FailureText(const std::exception& error) {
+  return db::FailureText(error, "ENG");
+}
 
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
@@ -51,7 +58,7 @@ int RunBatch() {
       answer = std::string("ERROR: ") + error.what();
       status = kBadArguments;
     } catch (const std::exception& error) {
-      answer = std::string("ERROR: ") + error.what();
+      answer = "ERROR: " + FailureText(error);
       if (status == 0) status = kFailed;
     }
     std::cout << answer << '\n';
@@ -78,7 +85,7 @@ int main(int argc, char** argv) {
     std::cerr << "qzlb27-tool: " << error.what() << " (see qzlb27-tool --help)\n";
     return kBadArguments;
   } catch (const std::exception& error) {
-    std::cerr << "qzlb27-tool: " << error.what() << "\n";
+    std::cerr << "qzlb27-tool: " << FailureText(error) << "\n";
     return kFailed;
   }
 }
