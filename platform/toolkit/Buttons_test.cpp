@@ -220,6 +220,11 @@ TEST(SpeedButtonTest, TheKeyboardReachesAndPressesIt) {
   }
   EXPECT_EQ(order, (std::vector<std::string>{"sbLookup", "edInPanel", "sbArrow", "edLast",
                                              "sbPeriod", "edFirst", "sbLookup"}));
+  // Moving on from field to field (Enter in the option windows) passes them by.
+  window.SelectNext(first, true, true);
+  EXPECT_EQ(ControlOf(QApplication::focusWidget())->Name(), "edInPanel");
+  first->SetFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
   EXPECT_TRUE(first->Focused());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);

@@ -200,7 +200,7 @@ bool WinControl::HandleKeyOf(QObject* watched, QKeyEvent* keyEvent) {
   // Dialog keys come first, as on the desktop: Tab moves the focus, Enter and Esc go to the
   // default and cancel buttons; the key handlers only see them when nothing used them.
   if (key == VK_TAB && (shift & (ssCtrl | ssAlt)) == 0 && !WantsKey(key, shift)) {
-    if (form) form->SelectNext(this, (shift & ssShift) == 0, true);
+    if (form) form->SelectNextWidget(Widget(), (shift & ssShift) == 0, true);
     return true;
   }
   if ((key == VK_RETURN || key == VK_ESCAPE) && shift == 0 && form && !WantsKey(key, shift)) {

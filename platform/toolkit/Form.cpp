@@ -234,12 +234,21 @@ void AppendTabStops(WinControl* parent, std::vector<Control*>& list) {
 }  // namespace
 
 void Form::SelectNext(WinControl* current, bool forward, bool checkTabStop) {
-  SelectNextWidget(current ? current->Widget() : nullptr, forward, checkTabStop);
+  MoveFocus(current ? current->Widget() : nullptr, forward, checkTabStop, false);
 }
 
 void Form::SelectNextWidget(QWidget* current, bool forward, bool checkTabStop) {
+  MoveFocus(current, forward, checkTabStop, true);
+}
+
+void Form::MoveFocus(QWidget* current, bool forward, bool checkTabStop, bool speedButtons) {
   std::vector<Control*> list;
   AppendTabStops(this, list);
+  if (!speedButtons) {
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [](Control* c) { return MixinCast<WinControl>(c) == nullptr; }),
+               list.end());
+  }
   if (list.empty()) return;
   const int count = static_cast<int>(list.size());
   int start = -1;

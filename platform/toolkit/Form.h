@@ -112,12 +112,13 @@ class Form : public QWidget, public WinControl {
   WinControl* ActiveControl() const;
   // Makes the control the active one and focuses it when the form is showing.
   void SetActiveControl(WinControl* control);
-  // Moves the focus to the next (or previous) control in tab order after `current` (from the
-  // start with null), wrapping around; with `checkTabStop` only controls with TabStop count.
-  // Speed buttons take their turn after the windowed control created before them on their
-  // parent (see SpeedButton.h).
+  // Moves the focus to the next (or previous) windowed control in tab order after `current`
+  // (from the start with null), wrapping around; with `checkTabStop` only controls with TabStop
+  // count.
   void SelectNext(WinControl* current, bool forward, bool checkTabStop);
-  // The same from any widget of the window that has the focus (a speed button's).
+  // The move of the Tab key, from the widget that has the focus: as SelectNext, and the speed
+  // buttons take their turn too, each after the windowed control created before it on its
+  // parent (see SpeedButton.h).
   void SelectNextWidget(QWidget* current, bool forward, bool checkTabStop);
   // Offers a dialog key to every control of the window (see Control::DialogKey); true when one
   // used it.
@@ -184,6 +185,7 @@ class Form : public QWidget, public WinControl {
   void PlaceOnScreen();
   // Ends a modal run: hides the form, then lifts its modality.
   void EndModalRun();
+  void MoveFocus(QWidget* current, bool forward, bool checkTabStop, bool speedButtons);
 
   bool key_preview_ = false;
   bool scaled_ = false;

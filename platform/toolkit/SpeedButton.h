@@ -1,7 +1,7 @@
 // Speed button ("TSpeedButton"): a button showing a picture and a caption, used beside edit
 // fields and on panels. Pressing it with the mouse leaves the focus where it is; the keyboard
 // reaches it by Tab, in its turn after the windowed control created before it on its parent (an
-// edit's lookup button right after the edit, see Form::SelectNext), and Space or Enter then
+// edit's lookup button right after the edit, see Form::SelectNextWidget), and Space or Enter then
 // presses it.
 //
 // Published: Caption, Glyph (a TBitmap; assigning sets NumGlyphs from its shape), NumGlyphs (1..4:
