@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <filesystem>
 #include <functional>
 

@@ -2,9 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QKeySequence>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcutEvent>
 
 namespace toolkit {

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyle>
