@@ -93,11 +93,13 @@ std::string Post(const std::string& host, const std::string& body) {
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
-long long ResidentKiB(pid_t pid) {
+// The server's resident memory at its highest so far (VmHWM), in KiB: a body taken in and freed
+// again still shows there.
+long long PeakResidentKiB(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::atoll(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) return std::atoll(line.c_str() + 6);
   return -1;
 }
 
@@ -133,7 +135,7 @@ TEST_F(PortalHostile, HugeBodyIsRefusedWithoutTheServerGrowing) {
   auto portal = Start();
   const int port = portal->Port();
   ASSERT_EQ(Status(Exchange(port, GoodPost(port))), 200);
-  const long long before = ResidentKiB(portal->Pid());
+  const long long before = PeakResidentKiB(portal->Pid());
 
   const int fd = Connect(port);
   ASSERT_GE(fd, 0);
@@ -159,10 +161,11 @@ TEST_F(PortalHostile, HugeBodyIsRefusedWithoutTheServerGrowing) {
   EXPECT_EQ(Status(answer), 413) << answer;
 
   const portaltest::Figures figures = portal->AskFigures();
-  const long long after = ResidentKiB(portal->Pid());
+  const long long after = PeakResidentKiB(portal->Pid());
   std::cout << "[ figures  ] 400 MiB announced, " << pushed / (1 << 20)
-            << " MiB pushed before the server hung up; server memory " << before << " KiB -> "
-            << after << " KiB; request bytes held at most " << figures.peakHeldBytes << "\n";
+            << " MiB pushed before the server hung up; server memory at its highest " << before
+            << " KiB before, " << after << " KiB after; request bytes held at most "
+            << figures.peakHeldBytes << "\n";
   EXPECT_LE(figures.peakHeldBytes, 64 * 1024) << "the server's own account of what it held";
   EXPECT_LT(after - before, 16 * 1024) << "resident KiB before " << before << ", after " << after;
   EXPECT_EQ(Status(Exchange(port, GoodPost(port))), 200) << "and it goes on serving";
@@ -187,6 +190,24 @@ TEST_F(PortalHostile, HugeBodyIsRefusedWithoutTheServerGrowing) {
       {"a head of 20 KiB", path + host + "X-Fill: " + std::string(20000, 'y') + "\r\n\r\n", 431},
   };
   for (const auto& k : cases) EXPECT_EQ(Status(Exchange(smallPort, k.request)), k.status) << k.name;
+
+  // A client that waits to be told to send its body is told so, and then answered.
+  const std::string body = Request("0001", "DEMO");
+  const int waiting = Connect(smallPort);
+  Send(waiting, path + host + "Expect: 100-continue\r\nConnection: close\r\nContent-Length: " +
+                    std::to_string(body.size()) + "\r\n\r\n");
+  pollfd p{waiting, POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  char interim[64] = "";
+  const ssize_t got = ::recv(waiting, interim, sizeof interim - 1, 0);
+  EXPECT_EQ(std::string(interim, static_cast<size_t>(std::max<ssize_t>(got, 0))),
+            "HTTP/1.1 100 Continue\r\n\r\n");
+  Send(waiting, body);
+  const std::string answer2 = ReadUntilClosed(waiting, milliseconds(3000));
+  ::close(waiting);
+  EXPECT_EQ(Status(answer2), 200) << answer2;
+  EXPECT_NE(answer2.find("Record"), std::string::npos) << answer2;
+  EXPECT_EQ(answer2.find("100 Continue"), std::string::npos) << "told twice: " << answer2;
 }
 
 // A client that sends a header line every 200 ms never pauses longer than the read timeout, but
@@ -340,7 +361,7 @@ TEST_P(PortalCrowd, GoodClientIsServedWhileHostilePeersHoldConnections) {
   const int port = portal->Port();
   const std::string host = "Host: 127.0.0.1:" + std::to_string(port) + "\r\n";
   const std::string line = "POST /portal/PORTAL.getAllUser HTTP/1.1\r\n";
-  const long long before = ResidentKiB(portal->Pid());
+  const long long before = PeakResidentKiB(portal->Pid());
 
   enum Kind { Idle, Trickle, Garbage, HalfHead, HugeLength, SlowBody, Kinds };
   struct Peer {
@@ -410,7 +431,6 @@ TEST_P(PortalCrowd, GoodClientIsServedWhileHostilePeersHoldConnections) {
   client.set_read_timeout(std::chrono::seconds(3));
   std::vector<double> latencies;
   int failed = 0;
-  long long peakResident = 0;
   const auto start = Clock::now();
   while (Clock::now() - start < std::chrono::seconds(2)) {
     const auto call = Clock::now();
@@ -423,10 +443,10 @@ TEST_P(PortalCrowd, GoodClientIsServedWhileHostilePeersHoldConnections) {
                     << (answer ? std::to_string(answer->status) + " " + answer->body
                                : httplib::to_string(answer.error()));
     }
-    peakResident = std::max(peakResident, ResidentKiB(portal->Pid()));
     std::this_thread::sleep_for(milliseconds(20));
   }
   const portaltest::Figures figures = portal->AskFigures();
+  const long long peakResident = PeakResidentKiB(portal->Pid());
   hostile = false;
   crowd.join();
 
@@ -434,8 +454,8 @@ TEST_P(PortalCrowd, GoodClientIsServedWhileHostilePeersHoldConnections) {
   std::cout << "[ figures  ] " << crowdSize << " hostile peers (" << reconnects
             << " connections made): good calls " << latencies.size() << ", failed " << failed
             << ", median " << latencies[latencies.size() / 2] << " ms, slowest " << latencies.back()
-            << " ms; server memory " << before << " KiB -> at most " << peakResident
-            << " KiB; request bytes held at most " << figures.peakHeldBytes
+            << " ms; server memory at its highest " << before << " KiB before, " << peakResident
+            << " KiB after; request bytes held at most " << figures.peakHeldBytes
             << "; connections at most " << figures.peakConnections << "; refused "
             << figures.refused << ", cut off " << figures.cutOff << "\n";
   EXPECT_EQ(failed, 0);

@@ -258,6 +258,14 @@ TEST_F(Portal, ProgramRefusesWhatItCannotServe) {
       {{"--listen", "127.0.0.1:0"}, 2, "usage"},
       {{"--database", *database_, "--listen", "127.0.0.1"}, 2, "usage"},
       {{"--frobnicate"}, 2, "unknown argument"},
+      {{"--database", *database_, "--workers", "0"}, 2, "--workers needs a sound value"},
+      {{"--database", *database_, "--max-body", "-5"}, 2, "--max-body needs a sound value"},
+      {{"--database", *database_, "--max-connections", "many"}, 2, "--max-connections needs"},
+      {{"--database", *database_, "--read-timeout", "0"}, 2, "--read-timeout needs"},
+      {{"--database", *database_, "--request-timeout", "1e9"}, 2, "--request-timeout needs"},
+      {{"--database", *database_, "--write-timeout", "2s"}, 2, "--write-timeout needs"},
+      {{"--database", *database_, "--server-name", "a b"}, 2, "--server-name needs"},
+      {{"--database", *database_, "--server-name"}, 2, "--server-name needs a value"},
   };
   for (const auto& k : cases) {
     const portaltest::Finished finished = portaltest::RunToEnd(QZLB27_PORTAL_PROGRAM, k.args);
