@@ -345,7 +345,7 @@ TEST_F(JobsRun, BadArgumentsAndAStoreThatIsNotThere) {
   const std::string missing = (folder_ / "none.db").string();
   const Outcome o = Tool({"jobs", "list", "--store", missing});
   EXPECT_EQ(o.status, 1);
-  EXPECT_THAT(o.err, HasSubstr("The store " + missing + " does not exist"));
+  EXPECT_EQ(o.err, "ERROR: The store " + missing + " does not exist\n");
   EXPECT_FALSE(fs::exists(missing)) << "looking made no empty store";
 
   // --store names the same store the configuration does.

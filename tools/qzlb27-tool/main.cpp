@@ -85,7 +85,9 @@ int main(int argc, char** argv) {
     std::cerr << "qzlb27-tool: " << error.what() << " (see qzlb27-tool --help)\n";
     return kBadArguments;
   } catch (const std::exception& error) {
-    std::cerr << "qzlb27-tool: " << FailureText(error) << "\n";
+    // The store or the daemon could not be used: the line a refusal answers, on standard error
+    // so that a script reading the answers never takes it for one.
+    std::cerr << "ERROR: " << FailureText(error) << "\n";
     return kFailed;
   }
 }
