@@ -573,7 +573,10 @@ struct PortalServer::Impl {
       }
       if (polled[1].revents != 0) Accept(now);
     }
-    // Requests being served are finished; every connection is closed.
+    // Requests being served are finished without waiting for clients that take their answers
+    // slowly; every connection is closed.
+    for (auto& [fd, c] : connections)
+      if (c->state == State::Working) ::shutdown(fd, SHUT_RDWR);
     workers.shutdown();
     std::vector<int> open;
     for (auto& [fd, c] : connections) open.push_back(fd);
