@@ -358,11 +358,12 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
       if (*e.what() != '\0') RecordError(e.what());
       JobStatus = previousStatus;
       JobResult = previousResult;
+      // The job server hears of the failure too, or the job would stay registered for ever; it
+      // hears first, so that a window closed with the box still open leaves nothing pending.
+      ReportJobStatus(jobNo, false);
       ShowText(LocalText("TfrmBaseBatch", "sReason", true, Gbk("有问题! 原因: ")) + "\n" +
                    ToUICodeText(LogWithoutLastSeparator(MessageLog)),
                toolkit::mtError, toolkit::ButtonSet({toolkit::mbOK}));
-      // The job server hears of the failure too, or the job would stay registered for ever.
-      ReportJobStatus(jobNo, false);
       return;
     }
     WriteNotifyTasks();
