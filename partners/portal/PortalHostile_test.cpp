@@ -93,6 +93,14 @@ std::string Post(const std::string& host, const std::string& body) {
          std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
+// Under the sanitizers the allocator's quarantine keeps freed blocks resident: there the
+// server's own account of what it holds is the measure, not its resident memory.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+
 // The server's resident memory at its highest so far (VmHWM), in KiB: a body taken in and freed
 // again still shows there.
 long long PeakResidentKiB(pid_t pid) {
@@ -167,7 +175,9 @@ TEST_F(PortalHostile, HugeBodyIsRefusedWithoutTheServerGrowing) {
             << " KiB before, " << after << " KiB after; request bytes held at most "
             << figures.peakHeldBytes << "\n";
   EXPECT_LE(figures.peakHeldBytes, 64 * 1024) << "the server's own account of what it held";
-  EXPECT_LT(after - before, 16 * 1024) << "resident KiB before " << before << ", after " << after;
+  if (kResidentMemoryTells) {
+    EXPECT_LT(after - before, 16 * 1024) << "resident KiB before " << before << ", after " << after;
+  }
   EXPECT_EQ(Status(Exchange(port, GoodPost(port))), 200) << "and it goes on serving";
 
   // Lengths the server cannot bound, and its limit as a setting.
@@ -464,7 +474,9 @@ TEST_P(PortalCrowd, GoodClientIsServedWhileHostilePeersHoldConnections) {
   EXPECT_LE(figures.peakConnections, 128) << "more connections held than allowed";
   // 128 connections of a head of 16 KiB and a body of 256 KiB at the very most.
   EXPECT_LT(figures.peakHeldBytes, 128 * (16 + 256) * 1024);
-  EXPECT_LT(peakResident - before, 64 * 1024) << "resident KiB grew from " << before;
+  if (kResidentMemoryTells) {
+    EXPECT_LT(peakResident - before, 64 * 1024) << "resident KiB grew from " << before;
+  }
   EXPECT_GT(figures.refused + figures.cutOff, 0);
 }
 
