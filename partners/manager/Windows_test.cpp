@@ -142,6 +142,27 @@ TEST_F(ManagerWindowsTest, LookupWindowFiltersAndAnswersTheChosenRow) {
                std::exception);
 }
 
+// The lookup lists the documents of the company the caller names (argument 5) alone: a user
+// signed on to DEMO never sees DEMO2's documents, and the other way round.
+TEST_F(ManagerWindowsTest, TheLookupListsTheDocumentsOfTheCallersCompanyAlone) {
+  const struct {
+    const char* company;
+    const char* type;
+    size_t rows;
+  } cases[] = {
+      {"DEMO", "3511", 0}, {"DEMO2", "3511", 3}, {"DEMO2", "    ", 3}, {"DEMO", "    ", 18},
+  };
+  for (const auto& c : cases) {
+    const size_t expected = c.rows;
+    Next<TfrmF2Lookup>([expected, &c](TfrmF2Lookup& w) {
+      EXPECT_EQ(w.RowCount(), expected) << c.company << " " << c.type;
+      return static_cast<int>(toolkit::mrCancel);
+    });
+    lookup.Call("F2GetData",
+                {LookupArgs("PURTI", "03", VarArrayOf({c.type, "", "N", "U"}), 1, c.company)});
+  }
+}
+
 TEST_F(ManagerWindowsTest, LookupWindowWithSeveralChoices) {
   Next<TfrmF2Lookup>([](TfrmF2Lookup& w) {
     EXPECT_TRUE(w.Multiple());
