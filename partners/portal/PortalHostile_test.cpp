@@ -350,7 +350,12 @@ TEST_F(PortalHostile, UnknownUserAndUserWithoutTheRightAnsweredAlike) {
   EXPECT_EQ(answerBody("0002", "NOSUCH"), unknown) << "a company that does not exist";
   EXPECT_NE(answerBody("0002", "DEMO").find("Record"), std::string::npos)
       << "a user with the right";
+  // A number that would start a line of its own in the log is written out there.
+  EXPECT_EQ(Status(Exchange(port, Post(host, Request("X&#10;qzlb27-portal: forged", "DEMO")))),
+            200);
   const std::string said = portal->Said();
+  EXPECT_EQ(said.find("\nqzlb27-portal: forged"), std::string::npos) << said;
+  EXPECT_NE(said.find("user \"X\\x0aqzlb27-portal: forged\""), std::string::npos) << said;
   EXPECT_NE(said.find("user \"9999\" of company \"DEMO\" refused: no such user"), std::string::npos)
       << said;
   EXPECT_NE(said.find("user \"1001\" of company \"DEMO\" refused: neither a user of the company"),

@@ -287,8 +287,24 @@ struct PortalServer::Impl {
   std::atomic<std::size_t> connectionCount{0}, peakConnections{0}, buffered{0}, peakBuffered{0},
       answered{0}, refused{0}, cutOff{0};
 
+  // What a client sent goes into the log's lines: control characters are written as \xNN, so
+  // that a client cannot forge lines of its own, and a line is cut at 1000 bytes.
   void Log(const std::string& line) const {
-    if (log) log(line);
+    if (!log) return;
+    std::string safe;
+    for (const unsigned char c : line) {
+      if (safe.size() >= 1000) {
+        safe += "...";
+        break;
+      }
+      if (c < 0x20 || c == 0x7f) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        safe += {'\\', 'x', kHex[c >> 4], kHex[c & 15]};
+      } else {
+        safe += static_cast<char>(c);
+      }
+    }
+    log(safe);
   }
 
   void Buffered(std::ptrdiff_t change) {
