@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "db/Connection.h"
 #include "db/ErpDatabase.h"
 #include "testdata/PortalProcess.h"
 
@@ -280,6 +281,48 @@ TEST_F(PortalHostile, TricklingClientIsCutOffWhileAGoodClientIsServed) {
             << " ms; the trickler was cut off after " << cutAfter << " s\n";
   EXPECT_GE(latencies.size(), 10u);
   EXPECT_LT(latencies.back(), 500) << "a good call waited for the trickler";
+}
+
+// A client that asks and then takes nothing of the answer holds a worker only as long as the
+// write timeout: with one worker, a good client is served soon after, not when the first client
+// would have read. The answer is big enough (a large installation) to fill the sockets' buffers.
+TEST_F(PortalHostile, ClientThatTakesNoAnswerIsLetGoAfterTheWriteTimeout) {
+  const std::string big = (*folder_ / "big.db").string();
+  fs::copy_file(*database_, big, fs::copy_options::overwrite_existing);
+  {
+    db::Connection erp(db::SqliteConnectionString(big));
+    erp.Execute(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+        "INSERT INTO QRNMA (MA001, MA002, MA006) SELECT 'U' || i, 'User number ' || i, 'DEMO' "
+        "FROM n");
+  }
+  portaltest::PortalProcess portal(QZLB27_PORTAL_PROGRAM, big,
+                                   {"--workers", "1", "--write-timeout", "0.5"});
+  const int port = portal.Port();
+
+  const int reader = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int small = 1024;
+  ::setsockopt(reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(reader, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_TRUE(Send(reader, Post("127.0.0.1:" + std::to_string(port), Request("0001", "DEMO"))));
+  std::this_thread::sleep_for(milliseconds(200));  // its answer is on the way, and stuck
+
+  const auto start = Clock::now();
+  const std::string answer = Exchange(port, GoodPost(port));
+  const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+  EXPECT_EQ(Status(answer), 200);
+  EXPECT_NE(answer.find("U40000"), std::string::npos) << "the whole answer";
+  std::cout << "[ figures  ] an answer of " << answer.size() / 1024
+            << " KiB; the good client waited " << waited << " s for the only worker\n";
+  EXPECT_LT(waited, 2.0) << "the worker was held longer than the write timeout";
+  bool closed = false;
+  ReadUntilClosed(reader, milliseconds(2000), &closed);
+  EXPECT_TRUE(closed) << "the client that took nothing was not let go";
+  ::close(reader);
 }
 
 // Only requests for this service's own name are served: a web page whose name was pointed at the
