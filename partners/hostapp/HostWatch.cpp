@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -98,11 +99,13 @@ void DescribeCells(std::ostringstream& out, const std::string& window,
                          header->height());
         out << "Cell\t" << window << '\t' << name << "\t-1\t" << col << '\t';
         Geometry(out, header->viewport(), rect);
-        out << '\t' << OneLine(model->headerData(col, Qt::Horizontal).toString()) << '\n';
+        out << "\t-\t" << OneLine(model->headerData(col, Qt::Horizontal).toString()) << '\n';
       }
     }
   }
   const int rows = std::min(model->rowCount(view->rootIndex()), 500);
+  const QModelIndex current = view->currentIndex();
+  const QItemSelectionModel* selection = view->selectionModel();
   for (int row = 0; row < rows; ++row) {
     for (int col = 0; col < model->columnCount(view->rootIndex()); ++col) {
       const QModelIndex index = model->index(row, col, view->rootIndex());
@@ -110,7 +113,11 @@ void DescribeCells(std::ostringstream& out, const std::string& window,
       if (!rect.isValid() || !rect.intersects(area)) continue;
       out << "Cell\t" << window << '\t' << name << '\t' << row << '\t' << col << '\t';
       Geometry(out, viewport, rect.intersected(area));
-      out << '\t' << OneLine(index.data(Qt::DisplayRole).toString()) << '\n';
+      std::string flags;
+      if (current.isValid() && current.row() == row) flags += 'c';
+      if (selection != nullptr && selection->isSelected(index)) flags += 's';
+      out << '\t' << (flags.empty() ? "-" : flags) << '\t'
+          << OneLine(index.data(Qt::DisplayRole).toString()) << '\n';
     }
   }
 }

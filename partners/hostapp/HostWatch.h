@@ -11,13 +11,14 @@
 //   Window  <name> <class> <x> <y> <w> <h> <flags> <title>
 //   Widget  <window> <name> <class> <x> <y> <w> <h> <flags> <text>
 //   Tab     <window> <page control> <index> <x> <y> <w> <h> <flags> <caption>
-//   Cell    <window> <grid> <row> <col> <x> <y> <w> <h> <text>      (visible cells; row -1: header)
+//   Cell    <window> <grid> <row> <col> <x> <y> <w> <h> <flags> <text>  (visible cells; row -1:
+//           the header; flags "c" in the current row, "s" selected)
 //   Item    <window> <menu> <index> <x> <y> <w> <h> <flags> <text>  (actions of a visible menu)
 //   Focus   <window> <name>
 //   Modal   <name>
 //
 // Coordinates are global (the screen's). Flags: "a" active window, "f" has the focus, "c"
-// checked or current, "d" disabled, "m" modal, "-" none. <name> is the object's name (the
+// checked or current, "s" selected, "d" disabled, "m" modal, "-" none. <name> is the object's name (the
 // component's name), "-" for a widget without one; unnamed widgets are listed only when they are
 // labels or buttons (the pieces of a message box).
 #pragma once

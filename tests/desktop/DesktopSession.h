@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -163,14 +164,25 @@ class TXServer {
     args.insert(args.begin(), "/usr/bin/xdotool");
     Run(args);
   }
-  void ClickAt(int x, int y, int button = 1) const {
-    Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
+  // Moves the pointer and waits until the X server has it there (xdotool's own --sync waits for
+  // a motion that never comes when the pointer is there already).
+  void MoveTo(int x, int y) const {
+    Xdotool({"mousemove", std::to_string(x), std::to_string(y)});
+    const std::string at = "X=" + std::to_string(x) + "\nY=" + std::to_string(y) + "\n";
+    Eventually(
+        [&] {
+          return Run({"/usr/bin/xdotool", "getmouselocation", "--shell"}).find(at) !=
+                 std::string::npos;
+        },
+        seconds(2));
     std::this_thread::sleep_for(milliseconds(60));
+  }
+  void ClickAt(int x, int y, int button = 1) const {
+    MoveTo(x, y);
     Xdotool({"click", std::to_string(button)});
   }
   void DoubleClickAt(int x, int y) const {
-    Xdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-    std::this_thread::sleep_for(milliseconds(60));
+    MoveTo(x, y);
     Xdotool({"click", "--repeat", "2", "--delay", "80", "1"});
   }
   // Keys by their X names ("Tab", "alt+s", "F2", "Return"), one after the other.
@@ -298,18 +310,18 @@ class TSnapshot {
   // A visible cell of a grid (row -1: the header).
   std::optional<TItem> Cell(const std::string& grid, int row, int col) const {
     for (const TWatchLine& l : lines_) {
-      if (l.kind == "Cell" && l.fields.size() >= 9 && l.fields[1] == grid &&
+      if (l.kind == "Cell" && l.fields.size() >= 10 && l.fields[1] == grid &&
           l.fields[2] == std::to_string(row) && l.fields[3] == std::to_string(col))
-        return TItem{l.fields[0], l.fields[1], "cell", "-", l.fields[8], RectAt(l, 4)};
+        return TItem{l.fields[0], l.fields[1], "cell", l.fields[8], l.fields[9], RectAt(l, 4)};
     }
     return std::nullopt;
   }
   // The first visible data cell whose text is `text` (in the grid named, or in any).
   std::optional<TItem> CellWithText(const std::string& text, const std::string& grid = "") const {
     for (const TWatchLine& l : lines_) {
-      if (l.kind == "Cell" && l.fields.size() >= 9 && l.fields[2] != "-1" &&
-          l.fields[8] == text && (grid.empty() || l.fields[1] == grid))
-        return TItem{l.fields[0], l.fields[1], "cell", "-", l.fields[8], RectAt(l, 4)};
+      if (l.kind == "Cell" && l.fields.size() >= 10 && l.fields[2] != "-1" &&
+          l.fields[9] == text && (grid.empty() || l.fields[1] == grid))
+        return TItem{l.fields[0], l.fields[1], "cell", l.fields[8], l.fields[9], RectAt(l, 4)};
     }
     return std::nullopt;
   }
@@ -317,9 +329,9 @@ class TSnapshot {
   std::vector<std::string> Column(const std::string& grid, int col) const {
     std::vector<std::string> texts;
     for (const TWatchLine& l : lines_) {
-      if (l.kind == "Cell" && l.fields.size() >= 9 && l.fields[1] == grid &&
+      if (l.kind == "Cell" && l.fields.size() >= 10 && l.fields[1] == grid &&
           l.fields[2] != "-1" && l.fields[3] == std::to_string(col))
-        texts.push_back(l.fields[8]);
+        texts.push_back(l.fields[9]);
     }
     return texts;
   }
@@ -406,6 +418,8 @@ class TDesktopHost {
         },
         limit);
     if (last != nullptr) *last = seen;
+    if (!ok && limit >= seconds(2) && std::getenv("QZLB27_DESKTOP_TRACE") != nullptr)
+      std::cerr << "(a wait of " << limit.count() / 1000 << " s ended unmet)\n";
     return ok;
   }
   bool WaitForWindow(const std::string& name, milliseconds limit = seconds(15)) const {

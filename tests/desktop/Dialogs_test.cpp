@@ -139,7 +139,7 @@ TEST_F(DialogsTest, DatePickerWithTheMouse) {
 
 TEST_F(DialogsTest, DatePickerWithTheKeyboard) {
   ToMomentFields();
-  ASSERT_TRUE(TabTo("edDate")) << "the date field is not reached by Tab\n" << Now().Text();
+  ASSERT_TRUE(TabTo("edDate")) << "the date field is not reached by Tab: " << TabPath;
   Keys({"F2"});
   ExpectDialog(kCalendar, "F2 in the date field");
   Keys({"Escape"});
@@ -219,7 +219,7 @@ TEST_F(DialogsTest, RecipientsAndPortalPickerWithTheKeyboard) {
   ASSERT_TRUE(host->WaitForFocus("me01")) << Now().Text();
   Keys({"ctrl+Tab"});
   ASSERT_TRUE(WaitForPage(kSystemPage)) << "Ctrl+Tab moves to the next page\n" << Now().Text();
-  ASSERT_TRUE(TabTo("chkNotify")) << Now().Text();
+  ASSERT_TRUE(TabTo("chkNotify")) << TabPath << "\n" << Now().Text();
   Keys({"space"});
   ASSERT_TRUE(host->WaitFor([](const TSnapshot& s) {
     const auto w = s.Widget("btnNotify");
@@ -270,7 +270,7 @@ TEST_F(DialogsTest, CalendarOfThePeriodicPageWithTheKeyboard) {
   TypeDocument(kDocument);
   ASSERT_TRUE(PressByKeyboard("btnPeriod")) << "周期性 is not reached by keys\n" << Now().Text();
   ASSERT_TRUE(WaitForPage(kPeriodicPage)) << Now().Text();
-  ASSERT_TRUE(TabTo("meStartDate")) << Now().Text();
+  ASSERT_TRUE(TabTo("meStartDate")) << TabPath << "\n" << Now().Text();
   Keys({"F2"});
   ExpectDialog(kCalendar, "F2 in the start date");
   Keys({"Escape"});

@@ -125,20 +125,26 @@ class ModuleWindowTest : public testing::Test {
   void Type(const std::string& text) const { screen.Type(text); }
 
   // Moves the focus with Tab (at most `presses` times) until `name` has it, as a person reaching
-  // a control by the keyboard alone does. False when it never got the focus.
-  bool TabTo(const std::string& name, int presses = 40) const {
+  // a control by the keyboard alone does. False when it never got the focus; `TabPath` then holds
+  // the controls the focus went through.
+  bool TabTo(const std::string& name, int presses = 40) {
+    TabPath.clear();
     for (int i = 0; i < presses; ++i) {
-      if (Now().FocusName() == name) return true;
+      const std::string focus = Now().FocusName();
+      TabPath += focus + " ";
+      if (focus == name) return true;
       Keys({"Tab"});
-      host->WaitFor([&](const TSnapshot& s) { return s.FocusName() == name; }, nullptr,
-                    milliseconds(250));
+      host->WaitFor([&](const TSnapshot& s) { return s.FocusName() != focus; }, nullptr,
+                    milliseconds(300));
     }
+    TabPath += "(Tab gave up)";
     return Now().FocusName() == name;
   }
+  std::string TabPath;
 
   // Presses a control by the keyboard alone: its accelerator when its caption shows one (Alt and
   // the underlined letter), else Tab until it has the focus and then the space bar.
-  bool PressByKeyboard(const std::string& name) const {
+  bool PressByKeyboard(const std::string& name) {
     const auto w = Now().Widget(name);
     if (w) {
       const size_t amp = w->text.find('&');
@@ -150,6 +156,17 @@ class ModuleWindowTest : public testing::Test {
     if (!TabTo(name)) return false;
     Keys({"space"});
     return true;
+  }
+
+  // Ctrl+Tab until the page of that caption is shown (at most once round the pages).
+  bool ToPageByKeys(const std::string& caption) const {
+    for (int i = 0; i < 4; ++i) {
+      if (Now().CurrentTab() == caption) return true;
+      Keys({"ctrl+Tab"});
+      host->WaitFor([&](const TSnapshot& s) { return s.CurrentTab() == caption; }, nullptr,
+                    milliseconds(600));
+    }
+    return Now().CurrentTab() == caption;
   }
 
   bool WaitForPage(const std::string& caption) const {

@@ -30,6 +30,9 @@ class PicturesTest : public ModuleWindowTest, public testing::WithParamInterface
   }
   void Opened(const std::string& window) {
     ASSERT_TRUE(host->WaitForWindow(window)) << window << " did not open\n" << Now().Text();
+    EXPECT_TRUE(host->WaitFor([&](const TSnapshot& x) { return x.ActiveWindow() == window; }))
+        << window << " is not the active window\n"
+        << Now().Text();
     Shot(window);
   }
 };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <regex>
 
 #include "ModuleWindow.h"
 
@@ -40,11 +41,11 @@ class RoadTest : public ModuleWindowTest {
     }
     return jobs;
   }
-  // The job's request in words (qzlb27-tool jobs show).
+  // The job's request decoded (qzlb27-tool jobs show --json).
   std::string JobInWords(const std::string& job) {
     const fs::path tool = fs::path(QZLB27_BUILD_DIR) / "bin" / "qzlb27-tool";
     return screen.Run({tool.string(), "jobs", "show", job, "--store",
-                       (install.root / "JobServer.db").string(), "--lang", "ENG"});
+                       (install.root / "JobServer.db").string(), "--json"});
   }
 
   // Clicks the up arrow of a spin edit `times` times.
@@ -140,21 +141,28 @@ class RoadTest : public ModuleWindowTest {
         << "a portal user: " << periodic->receivers;
     // Every 2 weeks on Monday: the first run falls on a Monday.
     ASSERT_GE(periodic->dueAt.size(), 8u) << periodic->dueAt;
+    std::string digits;
+    for (char c : periodic->dueAt) {
+      if (c >= '0' && c <= '9') digits += c;
+    }
+    ASSERT_GE(digits.size(), 8u) << periodic->dueAt;
     std::tm due{};
-    due.tm_year = std::stoi(periodic->dueAt.substr(0, 4)) - 1900;
-    due.tm_mon = std::stoi(periodic->dueAt.substr(4, 2)) - 1;
-    due.tm_mday = std::stoi(periodic->dueAt.substr(6, 2));
+    due.tm_year = std::stoi(digits.substr(0, 4)) - 1900;
+    due.tm_mon = std::stoi(digits.substr(4, 2)) - 1;
+    due.tm_mday = std::stoi(digits.substr(6, 2));
     due.tm_hour = 12;
     std::mktime(&due);
     EXPECT_EQ(due.tm_wday, 1) << "the first run " << periodic->dueAt << " is a Monday";
     const std::string words = JobInWords(periodic->number);
-    EXPECT_NE(words.find(kPicked.substr(5)), std::string::npos) << words;
-    EXPECT_NE(words.find("2"), std::string::npos) << words;
-    EXPECT_NE(words.find("5"), std::string::npos) << words;
+    EXPECT_NE(words.find(kPicked.substr(0, 4) + kPicked.substr(5)), std::string::npos) << words;
+    EXPECT_TRUE(std::regex_search(words, std::regex(R"("spec":\[1,\["?2"?,1\]\])")))
+        << "every 2 weeks on Monday: " << words;
+    EXPECT_NE(words.find(R"("range":"runs")"), std::string::npos) << words;
+    EXPECT_NE(words.find(R"("count":5)"), std::string::npos) << "after 5 runs: " << words;
     ASSERT_NE(direct, nullptr) << "no direct run was registered";
     EXPECT_EQ(Confirmed(kDirect), "Y") << "the document processed at once";
     EXPECT_EQ(Confirmed(kPicked), "N") << "the periodic job has not run yet";
-    std::cout << "The periodic job in words:\n" << words;
+    std::cout << "The periodic job: " << words << "\n";
   }
 };
 
@@ -186,6 +194,7 @@ TEST_F(RoadTest, TheWholeRoadWithTheMouse) {
   ASSERT_TRUE(host->Click("chkNotify"));
   ASSERT_TRUE(host->Click("btnNotify"));
   ASSERT_TRUE(host->WaitForWindow(kRecipients)) << Now().Text();
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kRecipients; }));
   TSnapshot s;
   ASSERT_TRUE(
       host->WaitFor([](const TSnapshot& x) { return x.Cell("grReceive", 0, 0).has_value(); }, &s));
@@ -200,6 +209,11 @@ TEST_F(RoadTest, TheWholeRoadWithTheMouse) {
       << s.Text();
   const auto user = s.CellWithText("0002", "grUser");
   screen.ClickAt(user->rect.CentreX(), user->rect.CentreY());
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto c = x.CellWithText("0002", "grUser");
+    return c && c->Has('c');
+  })) << "the click made the user current\n"
+      << Now().Text();
   Picture("portal-picker");
   ASSERT_TRUE(host->Click("BitBtn1", kPortalPicker));
   ASSERT_TRUE(host->WaitForWindowGone(kPortalPicker));
@@ -270,21 +284,22 @@ TEST_F(RoadTest, TheWholeRoadWithTheKeyboardAlone) {
   // Periodic: every 2 weeks on Monday, ending after 5 runs.
   ASSERT_TRUE(PressByKeyboard("btnPeriod")) << "周期性 is not reached by keys\n" << Now().Text();
   ASSERT_TRUE(WaitForPage(kPeriodicPage)) << Now().Text();
-  ASSERT_TRUE(TabTo("rdoEveryday")) << Now().Text();
-  Keys({"Right"});
+  // An arrow key moves to the next choice of the group, the space bar chooses it.
+  ASSERT_TRUE(TabTo("rdoEveryday")) << TabPath << "\n" << Now().Text();
+  Keys({"Right", "space"});
   ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
     const auto w = x.Widget("rdoEveryWeek");
     return w && w->Has('c');
-  })) << "an arrow key moves to every week\n"
+  })) << "every week chosen by the keyboard\n"
       << Now().Text();
-  ASSERT_TRUE(TabTo("meWeek")) << Now().Text();
+  ASSERT_TRUE(TabTo("meWeek")) << TabPath << "\n" << Now().Text();
   Keys({"ctrl+a"});
   Type("2");
-  ASSERT_TRUE(TabTo("cboDayofWeek")) << Now().Text();
+  ASSERT_TRUE(TabTo("cboDayofWeek")) << TabPath << "\n" << Now().Text();
   Keys({"Down"});
-  ASSERT_TRUE(TabTo("rbCycleRang_1")) << Now().Text();
-  Keys({"Down"});
-  ASSERT_TRUE(TabTo("meCycleRang_2")) << Now().Text();
+  ASSERT_TRUE(TabTo("rbCycleRang_1")) << TabPath << "\n" << Now().Text();
+  Keys({"Down", "space"});
+  ASSERT_TRUE(TabTo("meCycleRang_2")) << TabPath << "\n" << Now().Text();
   Keys({"ctrl+a"});
   Type("5");
   Keys({"Tab"});
@@ -295,9 +310,8 @@ TEST_F(RoadTest, TheWholeRoadWithTheKeyboardAlone) {
   Picture("periodic");
 
   // A portal user as the recipient.
-  Keys({"ctrl+shift+Tab"});
-  ASSERT_TRUE(WaitForPage(kSystemPage)) << Now().Text();
-  ASSERT_TRUE(TabTo("chkNotify")) << Now().Text();
+  ASSERT_TRUE(ToPageByKeys(kSystemPage)) << Now().Text();
+  ASSERT_TRUE(TabTo("chkNotify")) << TabPath << "\n" << Now().Text();
   Keys({"space"});
   ASSERT_TRUE(PressByKeyboard("btnNotify")) << "the recipients button is not reached by keys\n"
                                             << Now().Text();
@@ -306,8 +320,13 @@ TEST_F(RoadTest, TheWholeRoadWithTheKeyboardAlone) {
   Keys({"F2"});
   ASSERT_TRUE(host->WaitForWindow(kPortalPicker)) << Now().Text();
   ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kPortalPicker; }));
-  // The users stand in the order of the ERP database: DS, 0001, 0002.
-  Keys({"Down", "Down"});
+  // The users stand in the order of their numbers: 0001, 0002, ...
+  Keys({"Down"});
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto c = x.CellWithText("0002", "grUser");
+    return c && c->Has('c');
+  })) << "Down made the second user current\n"
+      << Now().Text();
   Picture("portal-picker");
   Keys({"Return"});
   ASSERT_TRUE(host->WaitForWindowGone(kPortalPicker)) << Now().Text();
@@ -326,13 +345,12 @@ TEST_F(RoadTest, TheWholeRoadWithTheKeyboardAlone) {
   Type("RoadByKeys");
   Keys({"Return"});
   ASSERT_TRUE(host->WaitForWindowGone(kSchemeSave)) << Now().Text();
-  Keys({"ctrl+Tab"});
-  ASSERT_TRUE(WaitForPage(kFirstPage)) << Now().Text();
-  ASSERT_TRUE(TabTo("me01")) << Now().Text();
-  Keys({"ctrl+a"});
+  ASSERT_TRUE(ToPageByKeys(kFirstPage)) << Now().Text();
+  ASSERT_TRUE(TabTo("me01")) << TabPath << "\n" << Now().Text();
+  Keys({"Home", "shift+End"});
   Type(kSecondPick.substr(0, 4));
   PickWithKeys(kSecondPick);
-  ASSERT_TRUE(TabTo("lstCondition")) << Now().Text();
+  ASSERT_TRUE(TabTo("lstCondition")) << TabPath << "\n" << Now().Text();
   Keys({"Home", "alt+o"});
   EXPECT_TRUE(host->WaitFor([](const TSnapshot& x) {
     const auto w = x.Widget("me01", kModule);
@@ -353,8 +371,8 @@ TEST_F(RoadTest, TheWholeRoadWithTheKeyboardAlone) {
   // Another document processed at once.
   ASSERT_TRUE(PressByKeyboard("btnPeriod")) << Now().Text();
   ASSERT_TRUE(WaitForPage(kFirstPage)) << Now().Text();
-  ASSERT_TRUE(TabTo("me01")) << Now().Text();
-  Keys({"ctrl+a"});
+  ASSERT_TRUE(TabTo("me01")) << TabPath << "\n" << Now().Text();
+  Keys({"Home", "shift+End"});
   Type("350120261210001");
   ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
     const auto w = x.Widget("me01", kModule);
