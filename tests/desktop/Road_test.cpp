@@ -73,9 +73,25 @@ class RoadTest : public ModuleWindowTest {
     })) << Now().Text();
   }
   // Picks a document in the lookup window with the mouse (a double click on its number).
+  // A message over the lookup window that has just opened (the document field's check run as
+  // the focus went to the lookup) is a fault; it is answered so that the road goes on.
+  void ExpectNoMessageOverTheLookup(const std::string& answerKey) {
+    std::this_thread::sleep_for(milliseconds(500));
+    const std::string message = Now().MessageText();
+    if (message.empty()) return;
+    ADD_FAILURE() << "opening the lookup showed the message \"" << message << "\"";
+    Picture("message-over-lookup");
+    if (answerKey.empty()) {
+      host->ClickMessageButton("");
+    } else {
+      Keys({answerKey});
+    }
+    host->WaitFor([](const TSnapshot& x) { return x.WindowsOfClass("QMessageBox").empty(); });
+  }
   void PickWithMouse(const std::string& document) {
     ASSERT_TRUE(host->Click("F2Button2"));
     ASSERT_TRUE(host->WaitForWindow(kLookup)) << Now().Text();
+    ExpectNoMessageOverTheLookup("");
     TSnapshot s;
     ASSERT_TRUE(host->WaitFor(
         [&](const TSnapshot& x) { return x.CellWithText(document.substr(5), "grdRows").has_value(); },
@@ -84,7 +100,9 @@ class RoadTest : public ModuleWindowTest {
         << s.Text();
     const auto cell = s.CellWithText(document.substr(5), "grdRows");
     screen.DoubleClickAt(cell->rect.CentreX(), cell->rect.CentreY());
-    ASSERT_TRUE(host->WaitForWindowGone(kLookup)) << Now().Text();
+    ASSERT_TRUE(host->WaitForWindowGone(kLookup))
+        << "the lookup stayed; a message over it: \"" << Now().MessageText() << "\"\n"
+        << Now().Text();
     ASSERT_TRUE(host->WaitFor([&](const TSnapshot& x) {
       const auto w = x.Widget("me01", kModule);
       return w && w->text == document;
@@ -95,7 +113,10 @@ class RoadTest : public ModuleWindowTest {
   void PickWithKeys(const std::string& document) {
     Keys({"F2"});
     ASSERT_TRUE(host->WaitForWindow(kLookup)) << Now().Text();
-    ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kLookup; }));
+    ExpectNoMessageOverTheLookup("Return");
+    ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kLookup; }))
+        << "the lookup has no keyboard; a message over it: \"" << Now().MessageText() << "\"\n"
+        << Now().Text();
     Type(document.substr(5));
     ASSERT_TRUE(host->WaitFor([&](const TSnapshot& x) {
       return x.CellWithText(document.substr(5), "grdRows").has_value();
@@ -204,6 +225,7 @@ TEST_F(RoadTest, TheWholeRoadWithTheMouse) {
   ASSERT_TRUE(ClickCellButton(kRecipients)) << "no edit button in the recipient cell\n"
                                             << Now().Text();
   ASSERT_TRUE(host->WaitForWindow(kPortalPicker)) << Now().Text();
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.ActiveWindow() == kPortalPicker; }));
   ASSERT_TRUE(host->WaitFor(
       [](const TSnapshot& x) { return x.CellWithText("0002", "grUser").has_value(); }, &s))
       << s.Text();
