@@ -29,12 +29,21 @@ function(qzlb27_tests target)
   target_compile_definitions(${target}_tests PRIVATE
     QZLB27_TESTDATA="${CMAKE_CURRENT_SOURCE_DIR}/testdata"
     QZLB27_BUILD_DIR="${CMAKE_BINARY_DIR}")
+  qzlb27_test_environment(${target}_tests)
   gtest_discover_tests(${target}_tests
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    # Tests never read the machine's own registry store: a test that needs one writes its own.
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QZLB27_BUILD_DIR=${CMAKE_BINARY_DIR};QRN_REGISTRY=${CMAKE_BINARY_DIR}/no-registry.ini"
-               TIMEOUT 120)
+    PROPERTIES TIMEOUT 120)
+endfunction()
+
+# qzlb27_test_environment(<target>): the discovered tests of a test program run in the
+# environment every test expects: the offscreen platform, the build folder, and never the
+# machine's own registry store (a test that needs one writes its own). The variables go in
+# front of the program through `env`: gtest_discover_tests splits a list given as the
+# ENVIRONMENT property and keeps only its first variable.
+function(qzlb27_test_environment target)
+  set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR
+    "/usr/bin/env;QT_QPA_PLATFORM=offscreen;QZLB27_BUILD_DIR=${CMAKE_BINARY_DIR};QRN_REGISTRY=${CMAKE_BINARY_DIR}/no-registry.ini;${ARGN}")
 endfunction()
 
 # qzlb27_quick_tests(<dir>): every test program under <dir> (a target named *_tests) compiles its

@@ -69,7 +69,9 @@ class ModuleWindowTest : public testing::Test {
   // the "-" in) and waits until the field shows it.
   // Clicks the field first unless it has the focus already.
   void TypeDocument(const std::string& document) {
-    if (Now().FocusName() != "me01") ASSERT_TRUE(host->Click("me01", kModule));
+    if (Now().FocusName() != "me01") {
+      ASSERT_TRUE(host->Click("me01", kModule));
+    }
     ASSERT_TRUE(host->WaitForFocus("me01"));
     Keys({"Home"});
     Type(document.substr(0, 4) + document.substr(5));

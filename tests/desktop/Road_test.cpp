@@ -6,6 +6,7 @@
 // window report each its own document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <regex>
 
@@ -476,10 +477,12 @@ TEST_F(RoadTest, TheSignedOnCompanyBoundsTheDocuments) {
       [](const TSnapshot& x) { return x.CellWithText("20261210001", "grdRows").has_value(); }, &s))
       << "the lookup lists DEMO's documents\n"
       << s.Text();
+  // DEMO has a 3501 document of the same number: the type tells DEMO2's apart.
   Type(kOtherCompany.substr(5));
   std::this_thread::sleep_for(milliseconds(500));
   s = Now();
-  EXPECT_FALSE(s.CellWithText(kOtherCompany.substr(5), "grdRows").has_value())
+  const std::vector<std::string> types = s.Column("grdRows", 0);
+  EXPECT_EQ(std::count(types.begin(), types.end(), kOtherCompany.substr(0, 4)), 0)
       << "DEMO2's document is listed to a user of DEMO\n"
       << s.Text();
   Picture("lookup-filtered");
