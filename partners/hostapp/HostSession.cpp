@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "automation/ClassRegistry.h"
@@ -70,6 +71,30 @@ class TCancellingModalRunner : public toolkit::ModalRunner {
 
  private:
   THostSession& session_;
+};
+
+// A headless session's answers to every dialog and modal window, installed for as long as the
+// object lives: from before InitModule on, whose own messages (a job server that cannot be
+// reached) would otherwise wait for a person who is not there.
+class THeadlessRunners {
+ public:
+  explicit THeadlessRunners(THostSession& session)
+      : dialogs_(session),
+        modals_(session),
+        previousDialogs_(toolkit::SetDialogRunner(&dialogs_)),
+        previousModals_(toolkit::SetModalRunner(&modals_)) {}
+  ~THeadlessRunners() {
+    toolkit::SetDialogRunner(previousDialogs_);
+    toolkit::SetModalRunner(previousModals_);
+  }
+  THeadlessRunners(const THeadlessRunners&) = delete;
+  THeadlessRunners& operator=(const THeadlessRunners&) = delete;
+
+ private:
+  TPrintingDialogRunner dialogs_;
+  TCancellingModalRunner modals_;
+  toolkit::DialogRunner* previousDialogs_;
+  toolkit::ModalRunner* previousModals_;
 };
 
 // A click of the left mouse button in the middle of the control, as a user makes it: the focus
@@ -184,6 +209,8 @@ int THostSession::Run() {
   const Variant params = automation::VarArrayOf(
       {Variant(ModuleText(options_.User)), Variant(ModuleText(options_.Company)),
        Variant(ModuleText(options_.Database)), Variant(0), Variant(std::string())});
+  std::optional<THeadlessRunners> runners;
+  if (headless_) runners.emplace(*this);
   int init = -1;
   try {
     init = controller_->InitModule(params);
@@ -196,10 +223,6 @@ int THostSession::Run() {
 }
 
 int THostSession::RunHeadless() {
-  TPrintingDialogRunner dialogs(*this);
-  TCancellingModalRunner modals(*this);
-  toolkit::DialogRunner* previousDialogs = toolkit::SetDialogRunner(&dialogs);
-  toolkit::ModalRunner* previousModals = toolkit::SetModalRunner(&modals);
   // A failed initialisation has posted the window's close request: it goes first.
   toolkit::ProcessMessages();
   if (!controller_->CanUnload()) controller_->SetWindowVisible(-1);
@@ -225,8 +248,6 @@ int THostSession::RunHeadless() {
   // Nothing more will happen by itself: the user closes the window.
   if (!controller_->CanUnload()) controller_->FreeWindow();
   Settle();
-  toolkit::SetDialogRunner(previousDialogs);
-  toolkit::SetModalRunner(previousModals);
   return Finish();
 }
 

@@ -3,6 +3,7 @@
 // library brought up to date from the file server, the demo ERP database), in every run mode:
 // direct processing in process and on the server, queued, real time, at a moment, periodic; a
 // document that does not exist; the user leaving without a job.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -129,6 +130,20 @@ TEST_F(RoadOfOneJobTest, DirectProcessingOnTheServer) {
   EXPECT_FALSE(runs.Next());
   EXPECT_EQ(install.StopDaemon(), 0) << install.DaemonLog();
   // The library of the first workstation's folder was not needed: the server ran its own.
+}
+
+// No daemon answers the second workstation: the window's own message about it is answered like
+// every other headless dialog, and the host ends without a job instead of waiting for a person.
+TEST_F(RoadOfOneJobTest, AHeadlessHostWhoseJobServerCannotBeReachedEnds) {
+  const auto started = std::chrono::steady_clock::now();
+  const HostRun run = install.Host({"--push", "me01=" + kDocument, "--mode", "5"}, "remote");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(run.status, 1) << run.Output();
+  EXPECT_THAT(run.All("Dialog"),
+              ::testing::Contains(::testing::HasSubstr(
+                  os::WideToUtf8(u"无法连接作业服务器"))))
+      << run.Output();
+  EXPECT_EQ(Read(kDocument).confirmed, "N");
 }
 
 struct QueuedCase {
