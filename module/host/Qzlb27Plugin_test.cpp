@@ -20,6 +20,7 @@
 #include "automation/ClassRegistry.h"
 #include "automation/DynamicLibrary.h"
 #include "framework/testdata/ScriptedPartners.h"
+#include "host/testdata/HostRoad.h"
 #include "qzlb27/Controller.h"
 #include "toolkit/Component.h"
 #include "toolkit/Dialogs.h"
@@ -62,22 +63,8 @@ TEST(Qzlb27Plugin, ExportsGetControllerAlone) {
   EXPECT_EQ(ExportedSymbols(QZLB27_PLUGIN), std::vector<std::string>{"GetController"});
 }
 
-// The job server of the window's initialisation: rights, database kind and an empty scheme list.
-class StartJobServer : public scripted::Recorder {
- public:
-  StartJobServer() {
-    Method("GetPower", [](automation::CallArgs) {
-      return VarArrayOf({true, "QRNSYS,796,QZLB27,YYYYYYYY", "796", "QZLB27", "", VarArrayOf({0})});
-    });
-    Method("SQLType", [](automation::CallArgs) { return Variant(0); });
-    Method("LoadTable", [](automation::CallArgs) { return Variant(); });
-    Method("AS_GetRecords", [](automation::CallArgs) { return Variant(); });
-  }
-};
-
-void Listen(void* data, std::int32_t code, TDLLBaseController* /*sender*/) {
-  static_cast<std::vector<std::int32_t>*>(data)->push_back(code);
-}
+using hostroad::Listen;
+using hostroad::StartJobServer;
 
 // A failed step of the host's road: its message on stderr, a code of its own.
 int Fail(int code, const std::string& what) {

@@ -18,6 +18,7 @@
 
 #include "db/Connection.h"
 #include "db/ErpDatabase.h"
+#include "testdata/ErpFolderTest.h"
 #include "testdata/PortalProcess.h"
 
 namespace {
@@ -112,29 +113,14 @@ long long PeakResidentKiB(pid_t pid) {
   return -1;
 }
 
-class PortalHostile : public testing::Test {
+class PortalHostile : public portaltest::ErpFolderTest {
  protected:
-  static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "portal-hostile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = new fs::path(pattern);
-    database_ = new std::string((*folder_ / "QRNSYS.db").string());
-    db::CreateErpDatabase(*database_);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(*folder_, ignored);
-    delete folder_;
-    delete database_;
-  }
   std::unique_ptr<portaltest::PortalProcess> Start(const std::vector<std::string>& more = {}) {
     return std::make_unique<portaltest::PortalProcess>(QZLB27_PORTAL_PROGRAM, *database_, more);
   }
   static std::string GoodPost(int port) {
     return Post("127.0.0.1:" + std::to_string(port), Request("0001", "DEMO"));
   }
-  static inline fs::path* folder_ = nullptr;
-  static inline std::string* database_ = nullptr;
 };
 
 // A body announced at 400 MiB is refused on its head: the server neither reads nor keeps it,

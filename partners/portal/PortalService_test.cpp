@@ -11,6 +11,7 @@
 #include "PortalServer.h"
 #include "db/ErpDatabase.h"
 #include "os/CodePage.h"
+#include "testdata/ErpFolderTest.h"
 #include "testdata/PortalProcess.h"
 #include "xml/Document.h"
 
@@ -50,24 +51,7 @@ Parsed Parse(const std::string& answer) {
   return parsed;
 }
 
-class Portal : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    std::string pattern = (fs::temp_directory_path() / "portal-test-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = new fs::path(pattern);
-    database_ = new std::string((*folder_ / "QRNSYS.db").string());
-    db::CreateErpDatabase(*database_);
-  }
-  static void TearDownTestSuite() {
-    std::error_code ignored;
-    fs::remove_all(*folder_, ignored);
-    delete folder_;
-    delete database_;
-  }
-  static inline fs::path* folder_ = nullptr;
-  static inline std::string* database_ = nullptr;
-};
+class Portal : public portaltest::ErpFolderTest {};
 
 TEST_F(Portal, AllUsersOfTheErpInOrderOfTheirNumbers) {
   const auto users = portal::ErpUserDirectory(*database_);

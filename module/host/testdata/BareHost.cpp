@@ -18,6 +18,7 @@
 
 #include "automation/ClassRegistry.h"
 #include "framework/testdata/ScriptedPartners.h"
+#include "host/testdata/HostRoad.h"
 #include "qzlb27/Controller.h"
 
 namespace {
@@ -25,22 +26,8 @@ namespace {
 using automation::VarArrayOf;
 using automation::Variant;
 
-// The job server of the window's initialisation: rights, database kind and no schemes.
-class StartJobServer : public scripted::Recorder {
- public:
-  StartJobServer() {
-    Method("GetPower", [](automation::CallArgs) {
-      return VarArrayOf({true, "QRNSYS,796,QZLB27,YYYYYYYY", "796", "QZLB27", "", VarArrayOf({0})});
-    });
-    Method("SQLType", [](automation::CallArgs) { return Variant(0); });
-    Method("LoadTable", [](automation::CallArgs) { return Variant(); });
-    Method("AS_GetRecords", [](automation::CallArgs) { return Variant(); });
-  }
-};
-
-void Listen(void* data, std::int32_t code, TDLLBaseController* /*sender*/) {
-  static_cast<std::vector<std::int32_t>*>(data)->push_back(code);
-}
+using hostroad::Listen;
+using hostroad::StartJobServer;
 
 int Fail(int step, const char* what) {
   std::fprintf(stderr, "bare host, step %d: %s\n", step, what);
