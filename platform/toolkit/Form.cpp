@@ -268,9 +268,11 @@ void Form::MoveFocus(QWidget* current, bool forward, bool checkTabStop, bool spe
         win->SetFocus();
         return;
       }
-    } else if (candidate->Showing() && candidate->Enabled() && isActiveWindow()) {
+    } else if (candidate->Showing() && candidate->Enabled() && candidate->Widget()->isEnabled() &&
+               isActiveWindow()) {
+      // A speed button on a disabled panel looks enabled of itself but takes no focus.
       candidate->Widget()->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-      return;
+      if (candidate->Widget()->hasFocus()) return;
     }
   }
 }

@@ -168,6 +168,15 @@ void SpeedButton::paintEvent(QPaintEvent*) {
   }
 }
 
+bool SpeedButton::focusNextPrevChild(bool next) {
+  Form* form = ParentForm();
+  if (!form) return QAbstractButton::focusNextPrevChild(next);
+  const QPointer<QWidget> before(this);
+  form->SelectNextWidget(this, next, true);
+  WinControl::KeyboardMovedFocus(before);
+  return true;
+}
+
 void SpeedButton::keyPressEvent(QKeyEvent* event) {
   Form* form = ParentForm();
   const bool plain = (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0;

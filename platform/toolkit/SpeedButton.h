@@ -70,6 +70,9 @@ class SpeedButton : public QAbstractButton, public Control {
   // Tab and Shift+Tab move on in the window's tab order, Enter presses the button, Esc goes to
   // the window's cancel button.
   void keyPressEvent(QKeyEvent* event) override;
+  // Qt moves the focus on Tab before the key reaches keyPressEvent: the window's tab order
+  // decides instead of Qt's chain of widgets.
+  bool focusNextPrevChild(bool next) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   QSize sizeHint() const override;
