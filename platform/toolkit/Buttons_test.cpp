@@ -181,6 +181,43 @@ TEST(SpeedButtonTest, GroupsPutOneButtonDown) {
   EXPECT_EQ(window.log, (std::vector<std::string>{"click sbB", "click sbB", "click sbB"}));
 }
 
+// On the desktop the arrow keys move within a group of radio buttons and check the button they
+// reach, which answers as to a click; the unchecked buttons stay out of the Tab order.
+TEST(RadioButtonTest, ArrowKeysMoveRoundTheGroupAndCheck) {
+  ButtonsWindow window(nullptr);
+  auto* a = window.Make<RadioButton>("rbA", &window, 10, 10);
+  auto* b = window.Make<RadioButton>("rbB", &window, 10, 30);
+  auto* off = window.Make<RadioButton>("rbOff", &window, 10, 50);
+  auto* c = window.Make<RadioButton>("rbC", &window, 10, 70);
+  auto* after = window.Make<Edit>("edAfter", &window, 200, 10);
+  auto* panel = window.Make<Panel>("pnl", &window, 200, 50);
+  auto* other = window.Make<RadioButton>("rbOther", panel, 5, 5);
+  off->SetEnabled(false);
+  a->SetChecked(true);
+  window.Show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  a->SetFocus();
+  window.log.clear();
+  struct {
+    Qt::Key key;
+    RadioButton* reached;
+  } steps[] = {{Qt::Key_Down, b}, {Qt::Key_Right, c}, {Qt::Key_Down, a},
+               {Qt::Key_Up, c},   {Qt::Key_Left, b}};
+  for (const auto& step : steps) {
+    QTest::keyClick(QApplication::focusWidget(), step.key);
+    EXPECT_TRUE(step.reached->Focused()) << step.reached->Name();
+    EXPECT_TRUE(step.reached->Checked()) << step.reached->Name();
+  }
+  EXPECT_FALSE(a->Checked());
+  EXPECT_FALSE(c->Checked());
+  EXPECT_FALSE(other->Checked()) << "the panel's button is another group";
+  EXPECT_EQ(window.log, (std::vector<std::string>{"click rbB", "click rbC", "click rbA",
+                                                  "click rbC", "click rbB"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_TRUE(after->Focused()) << "Tab leaves the group";
+}
+
 TEST(SpeedButtonTest, PressingLeavesTheFocusWhereItIs) {
   ButtonsWindow window(nullptr);
   auto* edit = window.Make<Edit>("ed", &window, 10, 10);
@@ -241,6 +278,34 @@ TEST(SpeedButtonTest, TheKeyboardReachesAndPressesIt) {
   QTRY_COMPARE(window.log.size(), 3u);
   EXPECT_EQ(window.log,
             (std::vector<std::string>{"click sbArrow", "click sbLookup", "click sbPeriod"}));
+}
+
+// Qt would move on from a speed button in the order its widgets were made; the window's tab
+// order decides, and a speed button on a disabled panel is passed by instead of holding Tab.
+TEST(SpeedButtonTest, TabFromItFollowsTheTabOrderAndPassesDisabledPanelsBy) {
+  ButtonsWindow window(nullptr);
+  auto* first = window.Make<Edit>("edFirst", &window, 10, 10);
+  auto* lookup = window.Make<SpeedButton>("sbLookup", &window, 140, 10);
+  auto* panel = window.Make<Panel>("pnl", &window, 10, 100);
+  window.Make<Edit>("edInPanel", panel, 5, 5);
+  window.Make<SpeedButton>("sbInPanel", panel, 140, 5);
+  window.Make<Edit>("edB", &window, 10, 50);
+  auto* c = window.Make<Edit>("edC", &window, 10, 75);
+  panel->SetEnabled(false);
+  c->SetTabOrder(1);  // right after edFirst, before the panel
+  window.Show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  first->SetFocus();
+  std::vector<std::string> order;
+  for (int i = 0; i < 5; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    order.push_back(ControlOf(QApplication::focusWidget())->Name());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"sbLookup", "edC", "edB", "edFirst", "sbLookup"}));
+  lookup->setFocus(Qt::TabFocusReason);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(first->Focused());
 }
 
 }  // namespace

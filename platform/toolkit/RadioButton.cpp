@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcutEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <algorithm>
+#include <vector>
 
 #include "toolkit/CustomControl.h"
 
@@ -90,6 +93,34 @@ bool RadioButton::event(QEvent* event) {
     if (used != 0) return true;
   }
   return QRadioButton::event(event);
+}
+
+void RadioButton::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  const bool arrow =
+      key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
+  WinControl* parent = Parent();
+  if (!arrow || !parent || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+    QRadioButton::keyPressEvent(event);
+    return;
+  }
+  event->accept();
+  std::vector<RadioButton*> group;
+  for (WinControl* sibling : parent->TabList()) {
+    auto* radio = dynamic_cast<RadioButton*>(sibling);
+    if (radio && (radio == this || radio->CanFocus())) group.push_back(radio);
+  }
+  const auto it = std::find(group.begin(), group.end(), this);
+  if (group.size() < 2 || it == group.end()) return;
+  const int count = static_cast<int>(group.size());
+  const int step = key == Qt::Key_Up || key == Qt::Key_Left ? -1 : 1;
+  RadioButton* next =
+      group[static_cast<size_t>(((it - group.begin()) + step + count) % count)];
+  const QPointer<QWidget> before(this);
+  next->SetFocus();
+  KeyboardMovedFocus(before);
+  // A handler of the focus change may have sent the focus elsewhere.
+  if (next->Focused() && !next->checked_) Dispatch([next] { next->Check(true); });
 }
 
 void RadioButton::paintEvent(QPaintEvent*) {

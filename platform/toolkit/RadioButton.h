@@ -4,7 +4,8 @@
 // Color, and the common windowed-control properties and events. Checking a radio
 // button, by the user or by the program (outside loading), unchecks the other radio buttons with
 // the same parent, tells a derived class (Changed) and then fires OnClick unless ClicksDisabled
-// is set; unchecking fires nothing. A checked radio button is a tab stop, an unchecked one is not.
+// is set; unchecking fires nothing. A checked radio button is a tab stop, an unchecked one is not;
+// the arrow keys move within the buttons of the same parent and check the one they reach.
 // A new radio button is 113 × 17.
 //
 // The caption's accelerator sends CM_DIALOGCHAR (toolkit/CustomControl.h) to WndProc first; when
@@ -57,6 +58,9 @@ class RadioButton : public QRadioButton, public WinControl {
   // The style's radio button, with or without its caption.
   void DrawButton(toolkit::Canvas& canvas, bool withCaption);
   bool event(QEvent* event) override;
+  // The arrow keys move to the previous or next radio button of the same parent, in tab order
+  // and round, and check it, as a click would.
+  void keyPressEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
  private:
