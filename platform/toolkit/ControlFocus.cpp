@@ -73,9 +73,14 @@ bool WinControl::FocusEventArrived(QEvent* event) {
     return false;
   }
   if (!form || form == this || form->entered_control_ != this) return false;
-  // Qt names the new focus before the old one hears of it: containers that also hold the new
-  // control stay entered.
-  auto* target = dynamic_cast<WinControl*>(ControlOf(QApplication::focusWidget()));
+  // Qt names the new focus before the old one hears of it. Focus taken by another window (a
+  // dialog, a lookup window, a message box) leaves nothing either: the control is still the
+  // window's own when the focus comes back, and its exit runs when the focus moves on to another
+  // control of this window.
+  QWidget* now = QApplication::focusWidget();
+  if (now && now->window() != Widget()->window()) return false;
+  // Containers that also hold the new control stay entered.
+  auto* target = dynamic_cast<WinControl*>(ControlOf(now));
   if (target && target->ParentForm() != form) target = nullptr;
   form->ExitTowards(target);
   return false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHelpEvent>
 #include <QPointer>
 #include <QStyleOptionButton>
@@ -586,6 +587,37 @@ TEST_F(FormTest, AfterARealModalRunTheWindowsBehindTakeInputAgain) {
   QTimer::singleShot(0, dialog.get(), [&] { dialog->btnOk->Click(); });
   EXPECT_EQ(dialog->ShowModal(), mrOk);
   EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
+}
+
+// A lookup window or any dialog that takes the focus does not make the field behind it exit (its
+// exit check would run over the dialog on a half-typed value), and the field does not enter
+// again when the focus comes back to it; moving on to another control of the window exits it.
+TEST_F(FormTest, AnotherWindowTakingTheFocusNeitherExitsNorEntersTheControl) {
+  Activate();
+  window->ed1->SetFocus();
+  window->log.clear();
+  auto dialog = std::unique_ptr<TestWindow, FreeDeleter>(new TestWindow(nullptr));
+  dialog->btnOk->SetModalResult(mrOk);
+  bool dialogHadFocus = false;
+  QTimer::singleShot(0, dialog.get(), [&] {
+    QApplication::setActiveWindow(dialog.get());
+    // On an X server the dialog's window can have the focus before Qt names it the active
+    // window: a control the dialog focuses as it shows (the lookup window's grid) then takes the
+    // focus from the field behind with a reason of its own.
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QApplication::sendEvent(window->ed1, &out);
+    dialog->ed2->SetFocus();
+    QTest::keyClick(dialog->ed2, Qt::Key_Tab);
+    dialogHadFocus = dialog->btnOk->Focused();
+    dialog->btnOk->Click();
+  });
+  EXPECT_EQ(dialog->ShowModal(), mrOk);
+  EXPECT_TRUE(dialogHadFocus);
+  QApplication::setActiveWindow(window);
+  QTRY_VERIFY(window->ed1->Focused());
+  EXPECT_EQ(window->log, std::vector<std::string>{}) << "neither exit nor enter around the dialog";
+  QTest::keyClick(window->ed1, Qt::Key_Tab);
+  EXPECT_EQ(window->log, (std::vector<std::string>{"exit ed1", "enter ed2"}));
 }
 
 // Takes the memory of what was just freed, as the next allocations of a running program would,
