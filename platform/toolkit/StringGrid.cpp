@@ -10,9 +10,12 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <algorithm>
+
+#include "toolkit/Form.h"
 
 namespace toolkit {
 
@@ -204,6 +207,37 @@ class GridDelegate : public QStyledItemDelegate {
     model->setData(index, text, Qt::EditRole);
   }
 
+  // Qt's item views take Tab in a cell editor to the next cell. Without goTabs Tab is the
+  // window's: the editor's text reaches its cell and the key goes on to the grid's own handling,
+  // which moves the focus to the next control. Ctrl+Tab leaves the grid in any case.
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      auto* key = static_cast<QKeyEvent*>(event);
+      const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+      const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+      auto* editor = qobject_cast<QWidget*>(object);
+      if (tab && editor && !(mods & Qt::AltModifier)) {
+        const bool cellTabs =
+            (grid_->Options() & DrawGrid::goTabs) && !(grid_->Options() & DrawGrid::goRowSelect);
+        if (mods & Qt::ControlModifier) {
+          commitData(editor);
+          if (Form* form = grid_->ParentForm()) {
+            const QPointer<QWidget> before(QApplication::focusWidget());
+            const bool forward = key->key() == Qt::Key_Tab && !(mods & Qt::ShiftModifier);
+            DrawGrid::Dispatch([&] { form->SelectNextWidget(grid_, forward, true); });
+            WinControl::KeyboardMovedFocus(before);
+          }
+          return true;
+        }
+        if (!cellTabs) {
+          commitData(editor);
+          return false;
+        }
+      }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
   void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                             const QModelIndex&) const override {
     editor->setGeometry(option.rect);
@@ -362,7 +396,9 @@ void DrawGrid::SetFixedCols(int count) {
   if (count < 0) throw Error("Grid index out of range");
   if (count >= col_count_) throw Error("Fixed column count must be less than column count");
   fixed_cols_ = count;
-  col_ = std::max(col_, fixed_cols_);
+  // As the desktop's grid does, the current cell goes back to the first cell after the fixed
+  // ones: a grid without fixed columns starts on its first column.
+  col_ = fixed_cols_;
   StructureChanged();
 }
 
@@ -370,7 +406,7 @@ void DrawGrid::SetFixedRows(int count) {
   if (count < 0) throw Error("Grid index out of range");
   if (count >= row_count_) throw Error("Fixed row count must be less than row count");
   fixed_rows_ = count;
-  row_ = std::max(row_, fixed_rows_);
+  row_ = fixed_rows_;
   StructureChanged();
 }
 

@@ -4,11 +4,13 @@
 //
 // TDrawGrid publishes ColCount and RowCount (5 × 5), FixedCols and FixedRows (1 and 1: the first
 // columns and rows, drawn as headers and never current), DefaultColWidth (64), DefaultRowHeight
-// (24), Col and Row (the current cell; setting a fixed or missing cell raises Error "Grid index out
-// of range"), Options (goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect by
-// default; goEditing lets the user edit, goAlwaysShowEditor keeps the editor open on the current
-// cell, goRowSelect selects whole rows, goColSizing and goRowSizing let the user resize, goTabs
-// keeps Tab to move between cells), EditorMode (an editor is open), FixedColor (clBtnFace), Color
+// (24), Col and Row (the current cell, the first cell after the fixed ones once FixedCols or
+// FixedRows is set; setting a fixed or missing cell raises Error "Grid index out of range"),
+// Options (goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRangeSelect by default;
+// goEditing lets the user edit, goAlwaysShowEditor keeps the editor open on the current cell,
+// goRowSelect selects whole rows, goColSizing and goRowSizing let the user resize, goTabs keeps
+// Tab to move between cells; without it Tab leaves the grid, and Ctrl+Tab always does),
+// EditorMode (an editor is open), FixedColor (clBtnFace), Color
 // (clWindow), OnSelectCell (ACol, ARow, var CanSelect: before the current cell moves;
 // False keeps it), and the common windowed-control properties and events. Column widths and row
 // heights are set one by one with SetColWidths and SetRowHeights. A new grid is 320 × 120.

@@ -141,13 +141,15 @@ TEST(StringGridTest, TheCurrentCellAsksOnSelectCell) {
 TEST(StringGridTest, TextEditorsReportEachChange) {
   GridWindow window(nullptr);
   window.ShowActive();
-  ASSERT_EQ(window.grid->Col(), 1);  // the first cell that is not fixed
+  // The first cell that is not fixed: the grid has no fixed column.
+  ASSERT_EQ(window.grid->Col(), 0);
+  ASSERT_EQ(window.grid->Row(), 1);
   window.grid->SetEditorMode(true);
   auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
   ASSERT_NE(editor, nullptr);
   QTest::keyClicks(editor, "Li");
-  EXPECT_EQ(window.grid->Cells(1, 1), "Li");
-  EXPECT_EQ(window.log, (std::vector<std::string>{"set 1,1=L", "set 1,1=Li"}));
+  EXPECT_EQ(window.grid->Cells(0, 1), "Li");
+  EXPECT_EQ(window.log, (std::vector<std::string>{"set 0,1=L", "set 0,1=Li"}));
   window.grid->SetEditorMode(false);
   EXPECT_FALSE(window.grid->EditorMode());
 }
