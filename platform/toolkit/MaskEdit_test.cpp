@@ -221,6 +221,24 @@ TEST(MaskEditTest, TabIntoAndOutOfADateFieldIsNoChange) {
   EXPECT_EQ(window.changes, (std::vector<std::string>{"2   /  /  "}));
 }
 
+// Ctrl+A selects the whole text of a masked field as of a plain one, and typing then replaces
+// it through the mask.
+TEST(MaskEditTest, CtrlASelectsEverything) {
+  for (const char* mask : {"!aaaa-aaaaaaaaaaa;0; ", "9999/99/99;1; ", ""}) {
+    MaskWindow window(nullptr);
+    window.edit->SetEditMask(mask);
+    window.Show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.edit->SetFocus();
+    window.edit->setCursorPosition(0);
+    QTest::keyClicks(window.edit, "2009");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(window.edit->selectedText(), window.edit->text()) << mask;
+    EXPECT_EQ(window.edit->SelLength(), static_cast<int>(window.edit->EditText().size())) << mask;
+  }
+}
+
 TEST(MaskEditTest, ReadOnlyRefusesTyping) {
   MaskWindow window(nullptr);
   window.edit->SetEditMask("9999;1;_");
