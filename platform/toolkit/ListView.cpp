@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <unordered_set>
 
@@ -496,6 +498,28 @@ class FocusShowingView : public View {
     option.initFrom(this);
     option.rect = this->viewport()->rect().adjusted(1, 1, -1, -1);
     this->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+  }
+
+  // On the desktop a navigation key selects the item it lands on, also when that item was
+  // already the current one without being selected (Home in a list reached by Tab): Qt selects
+  // only when the current item changes.
+  void keyPressEvent(QKeyEvent* event) override {
+    View::keyPressEvent(event);
+    static const int kNavigation[] = {Qt::Key_Up,   Qt::Key_Down,   Qt::Key_Left,
+                                      Qt::Key_Right, Qt::Key_Home,  Qt::Key_End,
+                                      Qt::Key_PageUp, Qt::Key_PageDown};
+    if ((event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return;
+    if (std::find(std::begin(kNavigation), std::end(kNavigation), event->key()) ==
+        std::end(kNavigation)) {
+      return;
+    }
+    QItemSelectionModel* selection = this->selectionModel();
+    const QModelIndex current = this->currentIndex();
+    if (!selection || !current.isValid() || this->selectionMode() == QAbstractItemView::NoSelection ||
+        selection->isSelected(current)) {
+      return;
+    }
+    selection->select(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
 };
 

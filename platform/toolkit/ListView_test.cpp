@@ -144,6 +144,31 @@ TEST(ListViewTest, SortingOnceAndKeepingSorted) {
 
 // A list without a current item (here an empty one) reached by the keyboard shows a focus frame
 // inside its area; without the focus it shows none.
+// A list reached by Tab has a current item that need not be selected; a navigation key that
+// stays on it (Home on the first item) selects it as the desktop's list does, so that a command
+// on the selected item (open a scheme) finds it.
+TEST(ListViewTest, ANavigationKeySelectsTheCurrentItem) {
+  ListWindow window(nullptr);
+  SetMethodPropOf(window.list, "OnSelectItem", FindMethod(&window, "lstSelect"));
+  window.Show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QAbstractItemView* view = window.list->QtView();
+  for (Qt::Key key : {Qt::Key_Home, Qt::Key_Up, Qt::Key_End, Qt::Key_Down}) {
+    window.list->Items()->Items(0)->SetSelected(false);
+    window.list->Items()->Items(2)->SetSelected(false);
+    const int row = key == Qt::Key_Home || key == Qt::Key_Up ? 0 : 2;
+    view->selectionModel()->setCurrentIndex(view->model()->index(row, 0),
+                                            QItemSelectionModel::NoUpdate);
+    window.list->SetFocus();
+    ASSERT_EQ(window.list->Selected(), nullptr);
+    window.log.clear();
+    QTest::keyClick(view, key);
+    EXPECT_EQ(window.list->Selected(), window.list->Items()->Items(row)) << key;
+    EXPECT_EQ(window.log.size(), 1u) << key;
+  }
+}
+
 TEST(ListViewTest, AnEmptyListShowsThatItHasTheFocus) {
   ListWindow window(nullptr);
   window.list->Items()->Clear();
