@@ -208,8 +208,9 @@ TEST_F(PreviewTest, SaysWhyWhileThereIsNoRunToShow) {
     c.spoil();
     EXPECT_EQ(w->meNextRuns->Text(), c.reason) << c.what;
     // A rule that can be read is still said; one that cannot, is not.
-    if (std::string(c.what) != "an end date before the first run")
+    if (std::string(c.what) != "an end date before the first run") {
       EXPECT_EQ(Sentence(w), "") << c.what;
+    }
     EXPECT_THAT(Texts(), IsEmpty()) << c.what << ": no message";
     c.mend();
     EXPECT_EQ(Moments(w).size(), 10u) << c.what;
