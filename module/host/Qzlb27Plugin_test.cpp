@@ -89,9 +89,7 @@ int HostRoad() {
   auto library = automation::DynamicLibrary::Load(QZLB27_PLUGIN);
   auto* entry = library->EntryAs<TDLLBaseController*()>(qzlb27::GetControllerEntry);
   if (entry == nullptr) return Fail(1, "no GetController");
-  auto manager = std::make_shared<scripted::Manager>();
-  manager->validator->answers["ADMMB/01"] = VarArrayOf({"Purchase returns", "", "", "", "Y"});
-  manager->counter->sysInfo = {{"QRN002", "Test company"}, {"Sys001", "1"}, {"Sys002", "/"}};
+  auto manager = hostroad::StartManager();
   std::vector<std::int32_t> heard;
   std::unique_ptr<TDLLBaseController> controller(entry());
   controller->Manager = Variant(manager);

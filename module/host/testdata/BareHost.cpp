@@ -49,9 +49,7 @@ int main(int argc, char** argv) {
   auto entry = reinterpret_cast<PGetController>(dlsym(library, qzlb27::GetControllerEntry));
   if (entry == nullptr) return Fail(3, "no GetController");
   // 2.-3. A controller, its manager and event handler.
-  auto manager = std::make_shared<scripted::Manager>();
-  manager->validator->answers["ADMMB/01"] = VarArrayOf({"Purchase returns", "", "", "", "Y"});
-  manager->counter->sysInfo = {{"QRN002", "Test company"}, {"Sys001", "1"}, {"Sys002", "/"}};
+  auto manager = hostroad::StartManager();
   std::vector<std::int32_t> heard;
   std::unique_ptr<TDLLBaseController> controller(entry());
   controller->Manager = Variant(manager);

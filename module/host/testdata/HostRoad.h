@@ -1,9 +1,10 @@
 // What a host's road through the plug-in needs from its partners in the plug-in tests: a job
-// server that answers the window's initialisation, and a host event handler that records the
-// codes it hears. Used by the plug-in tests and by the bare host they run.
+// server and a manager that answer the window's initialisation, and a host event handler that
+// records the codes it hears. Used by the plug-in tests and by the bare host they run.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "automation/Variant.h"
@@ -26,6 +27,15 @@ class StartJobServer : public scripted::Recorder {
     Method("AS_GetRecords", [](automation::CallArgs) { return Variant(); });
   }
 };
+
+// The manager of the window's initialisation: the program master and the system information.
+inline std::shared_ptr<scripted::Manager> StartManager() {
+  auto manager = std::make_shared<scripted::Manager>();
+  manager->validator->answers["ADMMB/01"] =
+      automation::VarArrayOf({"Purchase returns", "", "", "", "Y"});
+  manager->counter->sysInfo = {{"QRN002", "Test company"}, {"Sys001", "1"}, {"Sys002", "/"}};
+  return manager;
+}
 
 // A host event handler whose data is a std::vector<std::int32_t> of the codes heard.
 inline void Listen(void* data, std::int32_t code, TDLLBaseController* /*sender*/) {
