@@ -353,8 +353,8 @@ TEST_F(PortalHostile, ForeignHostIsRefused) {
   const portaltest::Figures after = portal->AskFigures();
   EXPECT_EQ(after.answered - before.answered, 4) << "a refused request reached the service";
   EXPECT_EQ(after.refused - before.refused, foreign + 2);
-  EXPECT_NE(portal->Said().find("Host \"evil.example\" is not this service"), std::string::npos)
-      << portal->Said();
+  const std::string said = portal->SaidOnce("evil.example");
+  EXPECT_NE(said.find("Host \"evil.example\" is not this service"), std::string::npos) << said;
 }
 
 // Over the wire: an unknown user and a user without the right get the same answer, and the
@@ -382,7 +382,7 @@ TEST_F(PortalHostile, UnknownUserAndUserWithoutTheRightAnsweredAlike) {
   // A number that would start a line of its own in the log is written out there.
   EXPECT_EQ(Status(Exchange(port, Post(host, Request("X&#10;qzlb27-portal: forged", "DEMO")))),
             200);
-  const std::string said = portal->Said();
+  const std::string said = portal->SaidOnce("forged");
   EXPECT_EQ(said.find("\nqzlb27-portal: forged"), std::string::npos) << said;
   EXPECT_NE(said.find("user \"X\\x0aqzlb27-portal: forged\""), std::string::npos) << said;
   EXPECT_NE(said.find("user \"9999\" of company \"DEMO\" refused: no such user"), std::string::npos)

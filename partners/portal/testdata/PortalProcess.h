@@ -160,6 +160,19 @@ class PortalProcess {
     return said_;
   }
 
+  // What the program has said on standard error once `text` is among it or `timeout` has
+  // passed: the program may log a request after it has answered it.
+  std::string SaidOnce(const std::string& text,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) const {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    std::string said = Said();
+    while (said.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      said = Said();
+    }
+    return said;
+  }
+
   // The program's figures, asked for with SIGUSR1 (all -1 when it does not answer in 5 s).
   Figures AskFigures() {
     const size_t before = Said().size();
