@@ -71,7 +71,7 @@ class ClientSession {
   // exchange in the message ("call 'GetPower'").
   FrameHeader Exchange(const std::string& frame, uint32_t sequence, Deadline deadline,
                        std::chrono::milliseconds timeout, const std::string& what,
-                       std::string& payload) {
+                       std::string& payload, bool aCall = false) {
     IoResult r = SendAll(fd_.Get(), frame, deadline);
     if (r.status != IoStatus::Ok) Fail(r, timeout, what);
     FrameHeader h;
@@ -80,7 +80,8 @@ class ClientSession {
     } catch (const WireError& e) {
       BadAnswer(e.Fault(), what, e.what());
     }
-    if (r.status != IoStatus::Ok) Fail(r, timeout, what);
+    // The whole frame went out: a call may have been carried out though no answer came.
+    if (r.status != IoStatus::Ok) Fail(r, timeout, what, aCall);
     // A fault numbered 0 is about the connection as a whole (the server refused it before it
     // read any request), and answers whatever was asked.
     if (h.sequence != sequence && !(h.kind == FrameKind::Fault && h.sequence == 0))
@@ -123,7 +124,8 @@ class ClientSession {
     const std::string what = "call '" + std::string(name) + "'";
     const std::chrono::milliseconds timeout = callTimeout_;
     std::string payload;
-    const FrameHeader h = Exchange(frame, sequence, DeadlineAfter(timeout), timeout, what, payload);
+    const FrameHeader h =
+        Exchange(frame, sequence, DeadlineAfter(timeout), timeout, what, payload, true);
     if (h.kind == FrameKind::Fault) Fault(payload, what);
     if (h.kind != FrameKind::Return)
       BadAnswer(WireFault::Malformed, what,
@@ -143,22 +145,27 @@ class ClientSession {
   }
 
  private:
-  [[noreturn]] void Fail(IoResult r, std::chrono::milliseconds timeout, const std::string& what) {
+  // `answerLost`: the request had gone out whole, so the failure is an AnswerLostError.
+  [[noreturn]] void Fail(IoResult r, std::chrono::milliseconds timeout, const std::string& what,
+                         bool answerLost = false) {
     Close();
     std::string text = what;
     text[0] = os::AsciiUpper(text[0]);
+    std::string message;
     switch (r.status) {
       case IoStatus::TimedOut:
-        throw ConnectionError(text + " to the application server at " + where_ +
-                              " timed out after " + std::to_string(timeout.count()) +
-                              " ms; the connection was closed");
+        message = text + " to the application server at " + where_ + " timed out after " +
+                  std::to_string(timeout.count()) + " ms; the connection was closed";
+        break;
       case IoStatus::Closed:
-        throw ConnectionError("The application server at " + where_ +
-                              " closed the connection during " + what);
+        message = "The application server at " + where_ + " closed the connection during " + what;
+        break;
       default:
-        throw ConnectionError("The connection to the application server at " + where_ +
-                              " failed during " + what + ": " + ErrorText(r.error));
+        message = "The connection to the application server at " + where_ + " failed during " +
+                  what + ": " + ErrorText(r.error);
     }
+    if (answerLost) throw AnswerLostError(message);
+    throw ConnectionError(message);
   }
 
   Endpoint endpoint_;

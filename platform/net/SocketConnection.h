@@ -9,7 +9,9 @@
 // The connection is synchronous and creates no threads: Open and every call block the calling
 // thread, each bounded by its timeout. A connection that fails (connect refused or timed out, a
 // call timed out, the server went away, an answer that does not decode) throws ConnectionError
-// or WireError — both automation::Error — and is left closed; Open may be called again. An
+// or WireError — both automation::Error — and is left closed; Open may be called again. A call
+// that went out whole and got no answer (the server went away or the call timed out) throws the
+// ConnectionError AnswerLostError: the server may have carried it out. An
 // error the server object raised leaves the connection open. A session the server ended while
 // it was at rest between calls (a dispatch server closes idle connections, a restarted server
 // has forgotten them) is opened again at the next call, before anything of the call is sent;

@@ -206,6 +206,13 @@ TEST_F(SocketConnectionTest, OpenTimesOutWhenTheServerNeverAnswers) {
   c.SetServerName("NetTest.Echo");
   c.SetConnectTimeout(300ms);
   const auto start = Clock::now();
+  // Opening carries out nothing, so its failure never leaves an outcome unknown.
+  try {
+    c.Open();
+  } catch (const AnswerLostError&) {
+    ADD_FAILURE() << "opening failed as a call whose answer was lost";
+  } catch (const ConnectionError&) {
+  }
   EXPECT_EQ(ErrorOf([&] { c.Open(); }),
             "Opening 'NetTest.Echo' to the application server at 127.0.0.1:" +
                 std::to_string(port) + " timed out after 300 ms; the connection was closed");
@@ -225,7 +232,7 @@ TEST_F(SocketConnectionTest, ACallThatTimesOutClosesTheConnectionAndOpenWorksAga
   try {
     server.Call("Block");
     FAIL();
-  } catch (const ConnectionError& e) {
+  } catch (const AnswerLostError& e) {  // the server may still carry the call out
     EXPECT_EQ(std::string(e.what()), "Call 'Block' to the application server at 127.0.0.1:" +
                                          std::to_string(server_->Port()) +
                                          " timed out after 300 ms; the connection was closed");
@@ -285,9 +292,14 @@ TEST_F(SocketConnectionTest, APeerThatHangsUpInTheMiddleOfACallFailsIt) {
   c.SetServerName("NetTest.Echo");
   c.SetCallTimeout(5000ms);
   c.Open();
-  EXPECT_EQ(ErrorOf([&] { c.AppServer().Call("Echo", {Variant(1)}); }),
-            "The application server at 127.0.0.1:" + std::to_string(port) +
-                " closed the connection during call 'Echo'");
+  try {
+    c.AppServer().Call("Echo", {Variant(1)});
+    ADD_FAILURE() << "the call went through";
+  } catch (const AnswerLostError& e) {  // it had gone out whole: its outcome is not known
+    EXPECT_EQ(std::string(e.what()), "The application server at 127.0.0.1:" +
+                                         std::to_string(port) +
+                                         " closed the connection during call 'Echo'");
+  }
   peer.join();
   EXPECT_FALSE(c.Connected());
 

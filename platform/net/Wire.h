@@ -96,6 +96,13 @@ class ConnectionError : public automation::Error {
   using automation::Error::Error;
 };
 
+// A call went out whole and its answer never came (the server went away or did not answer in
+// time): the server may have acted on it, so its outcome is not known.
+class AnswerLostError : public ConnectionError {
+ public:
+  using ConnectionError::ConnectionError;
+};
+
 struct FrameHeader {
   uint8_t version = kWireVersion;
   FrameKind kind = FrameKind::Fault;
