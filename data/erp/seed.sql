@@ -302,6 +302,12 @@ INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000004', 'ENG', 'Va
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000014', 'CHS', '传入的值指定了无法接受值的元件！');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000014', 'CHT', '傳入的值指定了無法接受值的元件！');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000014', 'ENG', 'The values passed name components that cannot take a value.');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000017', 'CHS', '作业已送出，但作业服务器的回应未送达，无法确定作业是否已被接受。请先查询作业，勿重复送出！');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000017', 'CHT', '作業已送出，但作業伺服器的回應未送達，無法確定作業是否已被接受。請先查詢作業，勿重複送出！');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000017', 'ENG', 'The job was sent, but the job server''s answer did not arrive: whether the job was accepted is not known. Look for the job before submitting it again.');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000018', 'CHS', '作业 %s 已交由作业服务器执行，但执行结果未送达，无法确定作业是否已完成。请先查询作业，勿重复执行！');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000018', 'CHT', '作業 %s 已交由作業伺服器執行，但執行結果未送達，無法確定作業是否已完成。請先查詢作業，勿重複執行！');
+INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('W', '000018', 'ENG', 'Job %s was handed to the job server to run, but the result did not arrive: whether it was done is not known. Look at the job before running it again.');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('R', '200235', 'CHS', '套用条件方案失败！');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('R', '200235', 'CHT', '套用條件方案失敗！');
 INSERT INTO ADMMS (MS001, MS002, MS003, MS004) VALUES ('R', '200235', 'ENG', 'The condition scheme could not be applied.');

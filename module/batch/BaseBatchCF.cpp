@@ -10,6 +10,8 @@
 #include "automation/DateTime.h"
 #include "controls/BtChkBox.h"
 #include "db/QrADO.h"
+#include "framework/Messages.h"
+#include "net/Wire.h"
 #include "os/SystemInfo.h"
 #include "support/GbkText.h"
 #include "support/LibStrs.h"
@@ -332,7 +334,13 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
   std::string jobNo;
   try {
     jobNo = ServerText(JobServer.Call("Request1", {JobRequest, Variant(os::ComputerName())}));
-  } catch (const std::exception&) {
+  } catch (const net::AnswerLostError& e) {
+    // The job server may have registered the job: not a refusal, and nothing is run.
+    RecordError(e.what());
+    ShowCode(MessageCode::RequestOutcomeUnknown);
+    return;
+  } catch (const std::exception& e) {
+    RecordError(e.what());
     jobNo = "ERROR";
   }
 
@@ -354,6 +362,14 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
     const Variant request = VarWideToAnsi(JobRequest, kWireCodePage);
     try {
       ExecuteJob(jobNo, request[2]);
+    } catch (const net::AnswerLostError& e) {
+      // The job server ran the job, or is running it, and knows how it ended; this window
+      // does not, so it reports nothing and says so.
+      RecordError(e.what());
+      JobStatus = previousStatus;
+      JobResult = previousResult;
+      ShowCode(std::string(MessageCode::RunOutcomeUnknown) + ";" + jobNo);
+      return;
     } catch (const std::exception& e) {
       if (*e.what() != '\0') RecordError(e.what());
       JobStatus = previousStatus;

@@ -1,6 +1,7 @@
 // The batch window: its controls and options, when direct processing is offered, direct
 // processing in process and through a job server elsewhere, refusals and failed runs, and the
 // host's automatic run.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "automation/DateTime.h"
@@ -22,6 +23,8 @@ using automation::VarArrayOf;
 using automation::Variant;
 using batchtest::BaseBatchTest;
 using batchtest::TfrmBatchTest;
+using namespace std::chrono_literals;
+using ::testing::HasSubstr;
 
 std::string Big5(std::u16string_view text) {
   return os::WideToAnsi(text, 950);
@@ -297,6 +300,46 @@ TEST_F(BaseBatchTest, FailedRunShowsTheReasonReportsTheFailureAndKeepsTheHostsRe
     if (server) server->Stop();
     server.reset();
   }
+}
+
+// A job server elsewhere that took the registration or the run and whose answer never came
+// (here: it answers after the window stopped waiting) may have carried it out: the user hears
+// that the outcome is not known, nothing runs after a lost registration, and no failure is
+// reported for a run that may have succeeded.
+TEST_F(BaseBatchTest, ALostAnswerIsNeitherARefusalNorAFailure) {
+  const struct {
+    const char* name;
+    bool registration;
+    std::string shown;
+    int runs;
+  } cases[] = {
+      {"registration", true, "sent, outcome unknown", 0},
+      {"run", false, "job J2612130007 ran, outcome unknown", 1},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    windows.clear();
+    dialogs.Clear();
+    client.reset();
+    if (server) server->Stop();
+    RemoteJobServer();
+    jobServer->calls.clear();
+    (k.registration ? jobServer->registerTakes : jobServer->runTakes) = 1500ms;
+    TfrmBatchTest* w = ShownWindow();
+    w->MainMidas.SetCallTimeout(300ms);
+    w->me01->SetText("R001-00000000001");
+    w->btnQuery->Click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{k.shown});
+    EXPECT_EQ(jobServer->CountOf("ExecSvrDLL"), k.runs);
+    EXPECT_EQ(jobServer->CountOf("UpdateStatus1"), 0) << "nothing is claimed of the job";
+    EXPECT_EQ(TaskCount(), 0);
+    EXPECT_EQ(w->JobStatus, 0);
+    EXPECT_TRUE(w->JobResult.IsEmpty());
+    EXPECT_THAT(w->MessageLog, HasSubstr("timed out")) << "the reason is in the log";
+    jobServer->registerTakes = jobServer->runTakes = 0ms;
+  }
+  if (server) server->Stop();
+  server.reset();
 }
 
 TEST_F(BaseBatchTest, AFailedRunLeavesTheResultOfTheLastRunThatSucceeded) {

@@ -12,6 +12,7 @@
 #include "controls/QrRadioButton.h"
 #include "controls/QrSpin.h"
 #include "framework/Messages.h"
+#include "net/Wire.h"
 #include "support/LibStrs.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/MaskEdit.h"
@@ -193,7 +194,14 @@ void TfrmBaseOpt::btnOkClick(Component* Sender) {
   try {
     jobNumber =
         automation::VarToStr(VarWideToAnsi(JobServer.Call("Request", {JobRequest}), kWireCodePage));
-  } catch (const std::exception&) {
+  } catch (const net::AnswerLostError& e) {
+    // The job server may have queued the job: the user must not be told it refused it, or
+    // the job is submitted twice.
+    RecordError(e.what());
+    ShowCode(MessageCode::RequestOutcomeUnknown);
+    return;
+  } catch (const std::exception& e) {
+    RecordError(e.what());
     jobNumber = "ERROR";
   }
   if (IsRefusal(jobNumber)) {

@@ -11,6 +11,7 @@
 
 #include "automation/DateTime.h"
 #include "batch/BaseOpt.h"
+#include "net/Wire.h"
 #include "support/LibStrs.h"
 #include "testdata/OptTestWindow.h"
 
@@ -376,22 +377,44 @@ TEST_F(RequestTest, RefusedJobShowsTheServersReason) {
   }
 }
 
-// A job server whose queue call fails.
+// A job server whose queue call fails with `failure`.
 class BrokenQueue : public opttest::OptJobServer {
  public:
-  BrokenQueue() {
-    Method("Request",
-           [](automation::CallArgs) -> Variant { throw automation::Error("connection lost"); });
+  explicit BrokenQueue(std::function<void()> failure) {
+    Method("Request", [failure](automation::CallArgs) -> Variant {
+      failure();
+      return Variant();
+    });
   }
 };
 
-TEST_F(RequestTest, FailingQueueCountsAsRefusal) {
-  jobServer = std::make_shared<BrokenQueue>();
-  TfrmOptTest* w = ShownWindow();
-  FillOptions(w);
-  w->btnOk->Click();
-  EXPECT_EQ(Texts(), std::vector<std::string>{"refused: queue is full"});
-  EXPECT_EQ(w->JobStatus, 0);
+// A queue call that fails is a refusal; one whose answer was lost after it went out may have
+// queued the job, and the user hears exactly that instead of "refused".
+TEST_F(RequestTest, FailingQueueCountsAsRefusalUnlessItsAnswerWasLost) {
+  const struct {
+    const char* name;
+    std::function<void()> failure;
+    std::string shown, code;
+  } cases[] = {
+      {"failed", [] { throw automation::Error("connection lost"); }, "refused: queue is full",
+       "E;000013;queue is full; "},
+      {"answer lost", [] { throw net::AnswerLostError("the server went away"); },
+       "sent, outcome unknown", "W;000017; "},
+  };
+  for (const auto& k : cases) {
+    jobServer = std::make_shared<BrokenQueue>(k.failure);
+    TfrmOptTest* w = ShownWindow();
+    QPointer<TfrmOptTest> alive(w);
+    FillOptions(w);
+    dialogs.Clear();
+    w->btnOk->Click();
+    EXPECT_EQ(Texts(), std::vector<std::string>{k.shown}) << k.name;
+    EXPECT_THAT(w->MessageCodes, HasSubstr(k.code)) << k.name;
+    EXPECT_EQ(w->JobStatus, 0) << k.name;
+    EXPECT_TRUE(w->JobResult.IsEmpty()) << k.name;
+    toolkit::ProcessMessages();
+    EXPECT_FALSE(alive.isNull()) << k.name << ": the window stays open";
+  }
 }
 
 TEST_F(RequestTest, AcceptedJobIsShownAndTheWindowCloses) {

@@ -23,5 +23,7 @@ inline constexpr const char* UnusableNames = "W;000014";    // pushed names take
 inline constexpr const char* BuildFailed = "E;000030";      // building the request failed
 inline constexpr const char* InvalidDate = "E;000005";      // a date field is not a date
 inline constexpr const char* RequiredEmpty = "E;000037";    // a required field is empty
+inline constexpr const char* RequestOutcomeUnknown = "W;000017";  // sent, the answer lost
+inline constexpr const char* RunOutcomeUnknown = "W;000018";      // job %s run, the result lost
 inline constexpr const char* RawError = "E;-1";             // pseudo-code of a raw error text
 }  // namespace MessageCode

@@ -10,9 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BatchErpDatabase.h"
@@ -95,10 +97,17 @@ class BatchJobServer : public opttest::OptJobServer {
   std::string execError;                         // ExecSvrDLL raises this when set
   std::string writtenBack;                       // ExecSvrDLL writes this job number back when set
   bool statusFails = false;                      // UpdateStatus1 raises
+  // Request1 and ExecSvrDLL take this long before they answer (a caller that stops waiting
+  // earlier loses their answers).
+  std::chrono::milliseconds registerTakes{0}, runTakes{0};
 
   BatchJobServer() {
-    Method("Request1", [this](automation::CallArgs) { return Variant(directNumber); });
+    Method("Request1", [this](automation::CallArgs) {
+      std::this_thread::sleep_for(registerTakes);
+      return Variant(directNumber);
+    });
     Method("ExecSvrDLL", [this](automation::CallArgs a) {
+      std::this_thread::sleep_for(runTakes);
       if (!writtenBack.empty()) a[0] = writtenBack;
       if (!execError.empty()) throw automation::Error(execError);
       return Variant(std::string());
@@ -120,6 +129,8 @@ class BaseBatchTest : public ::testing::Test {
     manager->counter->counters["RESULTCONNECTSTRING"] = database.ConnectionString();
     manager->messages["E000013"] = "refused: %s";
     manager->messages["E000037"] = "required";
+    manager->messages["W000017"] = "sent, outcome unknown";
+    manager->messages["W000018"] = "job %s ran, outcome unknown";
   }
   void TearDown() override {
     for (auto& w : windows) {

@@ -153,6 +153,7 @@ class BaseOptTest : public ::testing::Test {
     manager->messages["I000009"] = "[date]";
     manager->messages["I000010"] = "[time]";
     manager->messages["E000030"] = "request not built";
+    manager->messages["W000017"] = "sent, outcome unknown";
   }
   void TearDown() override {
     for (auto& w : windows) {
