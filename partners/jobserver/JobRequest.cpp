@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "JobRunner.h"
 #include "automation/DateTime.h"
 #include "os/CodePage.h"
 #include "support/CalendarRules.h"
@@ -246,6 +247,8 @@ TJobFacts CheckJobRequest(const Variant& request) {
 
   facts.ProgramCode = Upper(Trimmed(RequestText(env.At(1))));
   if (facts.ProgramCode.empty()) Refuse("Environment entry 1 (the program code) is empty");
+  if (!IsProgramCode(facts.ProgramCode))
+    Refuse("Environment entry 1 (the program code) is not made of letters and digits alone");
   facts.OptionCount = ReadInt(env.At(3), "Environment entry 3 (the number of options)");
   if (facts.OptionCount < 0) Refuse("Environment entry 3 (the number of options) is negative");
   const VariantArray& titles = ArrayOf(parts.At(1), 1, "The option titles (part 1)");

@@ -80,16 +80,92 @@ Variant JobRunArray(const TJobRunArgs& a) {
                                  Variant(a.TitlesBuilt ? 1 : 0), Variant(a.UICodePage)});
 }
 
+bool IsProgramCode(std::string_view code) {
+  if (code.empty() || code.size() > 20) return false;
+  for (const char c : code) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return false;
+  }
+  return true;
+}
+
 std::string FindJobLibrary(const std::vector<std::string>& folders, std::string_view programCode) {
   namespace fs = std::filesystem;
+  if (!IsProgramCode(programCode)) return {};
   const std::string name = std::string(programCode) + "S.so";
-  for (std::string folder : folders) {
+  for (const std::string& folder : folders) {
     if (folder.empty()) continue;
-    if (folder.back() != '/') folder += '/';
     std::error_code error;
-    if (fs::is_regular_file(folder + name, error)) return folder + name;
+    const fs::path root = fs::canonical(folder, error);
+    if (error) continue;
+    const fs::path file = fs::canonical(root / name, error);
+    if (error || !fs::is_regular_file(file, error)) continue;
+    // The real file must lie inside the folder's real path, however it was reached.
+    const fs::path relative = file.lexically_relative(root);
+    if (relative.empty() || *relative.begin() == ".." || relative.is_absolute()) continue;
+    return file.string();
   }
   return {};
+}
+
+TRunSlots::TRunSlots(int count) : count_(count < 1 ? 1 : count) {}
+
+bool TRunSlots::Acquire(std::chrono::milliseconds wait, const std::function<void()>& heartbeat,
+                        std::chrono::milliseconds every, const std::atomic<bool>* stop) {
+  const auto start = Clock::now();
+  auto nextBeat = start + every;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (stop != nullptr && stop->load()) return false;
+    if (used_ < count_) {
+      ++used_;
+      return true;
+    }
+    const auto now = Clock::now();
+    if (wait.count() >= 0 && now - start >= wait) return false;
+    if (heartbeat && now >= nextBeat) {
+      lock.unlock();
+      heartbeat();
+      lock.lock();
+      nextBeat = Clock::now() + every;
+      continue;
+    }
+    // Short steps, so that a stop request is seen soon.
+    auto until = std::min(now + std::chrono::milliseconds(50), nextBeat);
+    if (wait.count() >= 0) until = std::min(until, start + wait);
+    freed_.wait_until(lock, until);
+  }
+}
+
+void TRunSlots::Release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (used_ > 0) --used_;
+  }
+  freed_.notify_one();
+}
+
+int TRunSlots::InUse() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return used_;
+}
+
+TSlottedRun SlottedRun(std::shared_ptr<TRunSlots> slots, TSlottedRun run) {
+  return [slots = std::move(slots), run = std::move(run)](
+             const std::string& library, const Variant& args, const TJobRunOptions& options) {
+    if (!slots->Acquire(std::chrono::milliseconds(-1), options.Heartbeat, options.HeartbeatEvery,
+                        options.Stop)) {
+      TJobRunOutcome outcome;
+      outcome.Interrupted = true;
+      outcome.Message = "The run was stopped because the job server is stopping";
+      return outcome;
+    }
+    struct Slot {
+      TRunSlots& slots;
+      ~Slot() { slots.Release(); }
+    } slot{*slots};
+    return run(library, args, options);
+  };
 }
 
 TJobRunOutcome RunJobInChild(const std::string& library, const Variant& args,

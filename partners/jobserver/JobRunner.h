@@ -14,7 +14,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,9 +51,42 @@ TJobRunOutcome RunJobInChild(const std::string& library, const automation::Varia
 // writes the outcome to descriptor 3. Answers the process's exit code.
 int RunJobChildMain();
 
+// A program code names a program and a file: one to twenty ASCII letters and digits, nothing
+// that could lead a file name elsewhere.
+bool IsProgramCode(std::string_view code);
+
 // The job library of a program: the first folder holding program code + "S.so" (the system's
-// "QZLB27S.DLL"); "" when none does.
+// "QZLB27S.DLL"), as the real path of the file; "" when none does or the code is no program
+// code. A file that is a link leading out of its folder does not count.
 std::string FindJobLibrary(const std::vector<std::string>& folders, std::string_view programCode);
+
+// The runs a server makes at once: its scheduler's and its clients' direct runs take a slot
+// each, so that together they never run more jobs than the server's Workers.
+class TRunSlots {
+ public:
+  explicit TRunSlots(int count);
+  // Takes a slot, waiting up to `wait` (negative: as long as it takes) and calling `heartbeat`
+  // about every `every` meanwhile. False when none came free in time or `stop` became true.
+  bool Acquire(std::chrono::milliseconds wait, const std::function<void()>& heartbeat = {},
+               std::chrono::milliseconds every = std::chrono::milliseconds(1000),
+               const std::atomic<bool>* stop = nullptr);
+  void Release();
+  int Count() const { return count_; }
+  int InUse() const;
+
+ private:
+  const int count_;
+  mutable std::mutex mutex_;
+  std::condition_variable freed_;
+  int used_ = 0;
+};
+
+// `run` made to take a slot of `slots` for each run, waiting as long as it takes while it
+// renews the caller's claim (the options' Heartbeat); a run stopped while it waits is
+// interrupted.
+using TSlottedRun = std::function<TJobRunOutcome(
+    const std::string& library, const automation::Variant& args, const TJobRunOptions& options)>;
+TSlottedRun SlottedRun(std::shared_ptr<TRunSlots> slots, TSlottedRun run);
 
 // The argument array of the job controller's run operation (include/qzlb27/JobController.h):
 // seven elements for batch jobs (program type "B"), twelve for the others.

@@ -75,6 +75,15 @@ void PrintHelp(const TJobServerSettings& s) {
          "  --work-dir DIR      folder of job libraries (repeatable)   [WorkDLLPath]\n"
          "  --admin-key KEY     the key administration calls name (qzlb27-tool jobs --address)\n"
          "                                                     [Job Server] AdminKey\n"
+         "  --max-request-bytes N  bytes of text in one request or scheme   [Job Server] "
+         "MaxRequestBytes\n"
+         "  --max-value-bytes N    bytes of one text in it, and of a status log   [Job Server] "
+         "MaxValueBytes\n"
+         "  --max-jobs-per-user N  unfinished jobs a user may have   [Job Server] MaxJobsPerUser\n"
+         "  --max-bytes-per-user N bytes of a user's schemes and unfinished jobs   [Job Server] "
+         "MaxBytesPerUser\n"
+         "  --run-wait SEC      how long a client's direct run waits for a free worker\n"
+         "                                                     [Job Server] RunWait\n"
          "  --grant USER,PROGRAM,RIGHTS[,LIMIT[,PARAM...]]   store rights (\"*\" for any) and "
          "exit\n"
          "  --help              print this text and the settings in effect, and exit\n\n"
@@ -98,7 +107,13 @@ void PrintHelp(const TJobServerSettings& s) {
       << "  stop-wait      " << s.StopWait << " s\n"
       << "  product-code   " << s.ProductCode << "\n"
       << "  runner         " << s.Runner << "\n"
-      << "  administration " << (s.AdminKey.empty() ? "off (no AdminKey)" : "on") << "\n";
+      << "  administration " << (s.AdminKey.empty() ? "off (no AdminKey)" : "on") << "\n"
+      << "  users checked  "
+      << (s.ErpDatabase.empty() ? "rights only (no ERP database)" : "in the ERP database") << "\n"
+      << "  request limit  " << s.MaxRequestBytes << " bytes, " << s.MaxValueBytes
+      << " bytes a text\n"
+      << "  user quota     " << s.MaxJobsPerUser << " jobs, " << s.MaxBytesPerUser << " bytes\n"
+      << "  run-wait       " << s.RunWait << " s\n";
   for (const std::string& folder : s.WorkDLLPaths)
     std::cout << "  work-dir       " << folder << "\n";
 }
@@ -190,6 +205,18 @@ int main(int argc, char** argv) {
       s.WorkDLLPaths.push_back(value);
     } else if (option == "--admin-key") {
       s.AdminKey = value;
+    } else if (option == "--max-request-bytes" || option == "--max-value-bytes" ||
+               option == "--max-bytes-per-user") {
+      if (!needNumber() || number < 1) return 2;
+      (option == "--max-request-bytes"  ? s.MaxRequestBytes
+       : option == "--max-value-bytes" ? s.MaxValueBytes
+                                       : s.MaxBytesPerUser) = static_cast<long long>(number);
+    } else if (option == "--max-jobs-per-user") {
+      if (!needNumber() || number < 1) return 2;
+      s.MaxJobsPerUser = static_cast<int>(number);
+    } else if (option == "--run-wait") {
+      if (!needNumber()) return 2;
+      s.RunWait = number;
     } else if (option == "--grant") {
       grant = value;
     } else {
@@ -236,7 +263,9 @@ int main(int argc, char** argv) {
   TRunContext context;
   context.Settings = s;
   context.Clock = [] { return automation::Now(); };
-  context.Run = RunJobInChild;
+  // The scheduler's runs and the clients' direct runs share the workers.
+  const auto slots = std::make_shared<TRunSlots>(s.Workers);
+  context.Run = SlottedRun(slots, RunJobInChild);
   context.Log = Log;
   TJobScheduler scheduler(context);
   try {
@@ -248,9 +277,14 @@ int main(int argc, char** argv) {
   // Runs that clients ask for with ExecSvrDLL are stopped once the stop wait is over.
   std::atomic<bool> stopRuns{false};
   automation::RegisterClass(kReportCounterClass, [&] {
-    return std::make_shared<TdmReportCounter>(
-        s, context.Clock, [&scheduler] { scheduler.Wake(); }, context.Run, Log, &stopRuns);
+    auto server = std::make_shared<TdmReportCounter>(
+        s, context.Clock, [&scheduler] { scheduler.Wake(); }, RunJobInChild, Log, &stopRuns);
+    server->GuardClient(slots);
+    return server;
   });
+  if (s.ErpDatabase.empty())
+    Log("No ERP database is configured: clients' users and companies are not checked, only "
+        "their rights in the store");
   net::ServerOptions options;
   options.classNames = {kReportCounterClass};
   options.log = [](std::string_view line) { Log(std::string(line)); };

@@ -101,6 +101,11 @@ TJobServerSettings ReadJobServerSettings() {
   s.ProductCode = file.ReadInteger(kSection, "ProductCode", 3);
   s.Name = file.ReadString(kSection, "Name", "");
   s.AdminKey = file.ReadString(kSection, "AdminKey", "");
+  s.MaxRequestBytes = ReadSeconds(file, "MaxRequestBytes", static_cast<double>(s.MaxRequestBytes));
+  s.MaxValueBytes = ReadSeconds(file, "MaxValueBytes", static_cast<double>(s.MaxValueBytes));
+  s.MaxJobsPerUser = file.ReadInteger(kSection, "MaxJobsPerUser", s.MaxJobsPerUser);
+  s.MaxBytesPerUser = ReadSeconds(file, "MaxBytesPerUser", static_cast<double>(s.MaxBytesPerUser));
+  s.RunWait = ReadSeconds(file, "RunWait", s.RunWait);
   s.Runner = file.ReadString(kSection, "Runner", "");
   if (s.Runner.empty()) s.Runner = DefaultRunner();
   s.WorkDLLPaths = ini.WorkDLLPaths;

@@ -29,6 +29,12 @@
 //                                   absent or empty: the server takes no administration calls
 //   [Job Server] Runner             the program that runs a job library in a child process
 //                                   (qzlb27-jobserver, found beside this library)
+//   [Job Server] MaxRequestBytes    bytes of text a job request or a scheme may hold (1048576)
+//   [Job Server] MaxValueBytes      bytes of one text in it, and of a status log (65536)
+//   [Job Server] MaxJobsPerUser     jobs a user may have waiting, running or registered (100)
+//   [Job Server] MaxBytesPerUser    bytes of a user's schemes and unfinished jobs (16777216)
+//   [Job Server] RunWait            seconds a client's direct run waits for a free worker
+//                                   before it is refused (30)
 //   [WorkDLLPath]                   folders of the job libraries (ServerPath + "S_PKG/")
 //   [CodePage] UICodePage           handed to jobs of types other than "B"
 //   [DBE Setting] MainDBType        answer of SQLType: 1 ORACLE, 2 DB2, else 0
@@ -54,6 +60,11 @@ struct TJobServerSettings {
   int ProductCode = 3;
   std::string Runner;
   std::string AdminKey;
+  long long MaxRequestBytes = 1 << 20;
+  long long MaxValueBytes = 64 << 10;
+  int MaxJobsPerUser = 100;
+  long long MaxBytesPerUser = 16 << 20;
+  double RunWait = 30;
   std::vector<std::string> WorkDLLPaths;
   std::string UICodePage = "936";
   int DBKind = 0;

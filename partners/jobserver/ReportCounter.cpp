@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "JobAdmin.h"
 #include "JobRequest.h"
 #include "automation/DateTime.h"
+#include "db/Connection.h"
 #include "os/CodePage.h"
 #include "os/IniFile.h"
 
@@ -48,6 +51,43 @@ Variant Ansi(const Variant& value) {
   Variant copy = value;
   for (Variant& element : copy.Array().Elements()) element = Ansi(element);
   return copy;
+}
+
+// The bytes of text in a value, at every depth; `longest` the longest single text.
+long long TextBytes(const Variant& value, long long& longest) {
+  long long bytes = 0;
+  if (value.Type() == VarType::WideString) {
+    bytes = static_cast<long long>(value.AsWide().size()) * 2;
+  } else if (value.Type() == VarType::AnsiString) {
+    bytes = static_cast<long long>(value.AsAnsi().size());
+  } else if (value.IsArray()) {
+    long long total = 0;
+    for (const Variant& element : value.Array().Elements()) total += TextBytes(element, longest);
+    return total;
+  }
+  longest = std::max(longest, bytes);
+  return bytes;
+}
+
+long long TextBytes(const Variant& value) {
+  long long longest = 0;
+  return TextBytes(value, longest);
+}
+
+std::string Trim(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The first right of a rights text is the right to use the program.
+bool MayUse(const std::optional<TRights>& rights) {
+  return rights && !rights->Rights.empty() && (rights->Rights[0] == 'Y' || rights->Rights[0] == 'y');
+}
+
+// A sum column that is NULL for no rows.
+long long Number(const db::Statement& row, const char* column) {
+  return static_cast<long long>(row.AsInt64(column));
 }
 
 }  // namespace
@@ -101,6 +141,104 @@ TdmReportCounter::TdmReportCounter(TJobServerSettings settings, TClock clock,
 
 TdmReportCounter::~TdmReportCounter() = default;
 
+void TdmReportCounter::GuardClient(std::shared_ptr<TRunSlots> slots) {
+  guarded_ = true;
+  slots_ = std::move(slots);
+}
+
+void TdmReportCounter::Tell(const std::string& line) const {
+  if (context_.Log) context_.Log(line);
+}
+
+db::Connection& TdmReportCounter::Erp() {
+  if (!erp_) erp_ = std::make_unique<db::Connection>(context_.Settings.ErpDatabase);
+  return *erp_;
+}
+
+db::Connection& TdmReportCounter::SchemeDatabase() {
+  const std::string schemes = SchemeConnectionString(context_.Settings);
+  if (schemes.empty()) return Store().Connection();
+  if (!schemeDb_) schemeDb_ = std::make_unique<db::Connection>(schemes);
+  return *schemeDb_;
+}
+
+std::string TdmReportCounter::AccessRefusal(const std::string& call, const std::string& user,
+                                            const std::string& company,
+                                            const std::string& program) {
+  if (!guarded_) return {};
+  std::string why;
+  if (user.empty()) {
+    why = "it names no user";
+  } else if (!IsProgramCode(program)) {
+    why = "the program code is not made of letters and digits alone";
+  } else if (!context_.Settings.ErpDatabase.empty()) {
+    db::Statement row =
+        Erp().Query("SELECT MA006, MA007 FROM QRNMA WHERE MA001 = :U", {{"U", Variant(user)}});
+    if (!row.Next()) {
+      why = "the user is not one of the ERP database's";
+    } else if (!company.empty()) {
+      const bool administrator = Trim(row.AsString("MA007")) == "Y";
+      const std::string own = Trim(row.AsString("MA006"));
+      if (Erp().QueryValue("SELECT COUNT(*) FROM ADMMA WHERE MA001 = :C", {{"C", Variant(company)}})
+              .AsInteger() == 0)
+        why = "the company is not one of the installation's";
+      else if (!administrator && own != company)
+        why = "the user's company is '" + own + "'";
+    }
+  }
+  if (why.empty() && !MayUse(Store().FindRights(user, program)))
+    why = "the user has no rights on the program";
+  if (why.empty()) return {};
+  Tell("Refused " + call + " for user '" + user + "', program '" + program + "'" +
+       (company.empty() ? std::string() : ", company '" + company + "'") + ": " + why);
+  return "The user '" + user + "' may not use the program '" + program + "'" +
+         (company.empty() ? std::string() : " for the company '" + company + "'");
+}
+
+std::string TdmReportCounter::QuotaRefusal(const std::string& user, long long bytes, bool job) {
+  const TJobServerSettings& s = context_.Settings;
+  db::Statement jobs = Store().Connection().Query(
+      std::string("SELECT COUNT(*) N, SUM(") +
+          (Store().Connection().GetDialect() == db::Dialect::SqlServer ? "DATALENGTH" : "LENGTH") +
+          "(REQUEST)) B FROM JSJOB WHERE USERCODE = :U AND STATE IN ('W', 'R', 'D')",
+      {{"U", Variant(user)}});
+  long long count = 0, held = 0;
+  if (jobs.Next()) {
+    count = Number(jobs, "N");
+    held = Number(jobs, "B");
+  }
+  db::Connection& schemes = SchemeDatabase();
+  const char* length = schemes.GetDialect() == db::Dialect::SqlServer ? "DATALENGTH" : "LENGTH";
+  db::Statement kept = schemes.Query(std::string("SELECT SUM(") + length + "(NCONDITION) + " +
+                                         length + "(SCONDITION) + " + length +
+                                         "(VCONDITION)) B FROM GENES WHERE CREATOR = :U",
+                                     {{"U", Variant(user)}});
+  if (kept.Next()) held += Number(kept, "B");
+  std::string why;
+  if (job && count + 1 > s.MaxJobsPerUser)
+    why = "The user '" + user + "' has " + std::to_string(count) +
+          " unfinished jobs, as many as a user may have";
+  else if (held + bytes > s.MaxBytesPerUser)
+    why = "The user '" + user + "' keeps " + std::to_string(held) +
+          " bytes of schemes and jobs; this would take more than the " +
+          std::to_string(s.MaxBytesPerUser) + " a user may keep";
+  if (!why.empty()) Tell("Refused: " + why);
+  return why;
+}
+
+void TdmReportCounter::CheckSize(const Variant& value, const char* what) const {
+  long long longest = 0;
+  const long long bytes = TextBytes(value, longest);
+  if (longest > context_.Settings.MaxValueBytes)
+    throw automation::Error(std::string(what) + " holds a text of " + std::to_string(longest) +
+                            " bytes; a text may have " +
+                            std::to_string(context_.Settings.MaxValueBytes) + " at most");
+  if (bytes > context_.Settings.MaxRequestBytes)
+    throw automation::Error(std::string(what) + " holds " + std::to_string(bytes) +
+                            " bytes of text; it may hold " +
+                            std::to_string(context_.Settings.MaxRequestBytes) + " at most");
+}
+
 JobStore& TdmReportCounter::Store() {
   if (!store_)
     store_ = std::make_unique<JobStore>(context_.Settings.Store,
@@ -123,8 +261,11 @@ Variant TdmReportCounter::SchemeCall(const std::function<std::string()>& call) {
 
 Variant TdmReportCounter::LoadTable(CallArgs a) {
   try {
+    loaded_ = false;
     loadedUser_ = Field(a[0], 0);
     loadedProgram_ = Field(a[0], 1);
+    const std::string refusal = AccessRefusal("LoadTable", loadedUser_, {}, loadedProgram_);
+    if (!refusal.empty()) throw automation::Error(refusal);
     loaded_ = true;
   } catch (const std::exception& e) {
     lastError_ = e.what();
@@ -165,16 +306,25 @@ Variant TdmReportCounter::InsertConTable(CallArgs a) {
       return std::string("The scheme name is blank");
     if (s.Creator.empty() || s.Programme.empty())
       return std::string("The scheme names no user or no program");
+    std::string refusal = AccessRefusal("InsertConTable", s.Creator, {}, s.Programme);
+    if (!refusal.empty()) return refusal;
+    CheckSize(r, "The scheme");
     const automation::VariantArray& fields = r.Array();
     const bool replace =
         fields.HighBound() >= fields.LowBound() + 6 && IsYes(fields.At(fields.LowBound() + 6));
+    refusal = QuotaRefusal(
+        s.Creator, static_cast<long long>(s.Name.size() + s.Paths.size() + s.Values.size()), false);
+    if (!refusal.empty()) return refusal;
     return Store().InsertScheme(s, replace);
   });
 }
 
 Variant TdmReportCounter::DeleteConTable(CallArgs a) {
-  return SchemeCall(
-      [&] { return Store().DeleteScheme(Field(a[0], 0), Field(a[0], 1), Field(a[0], 2)); });
+  return SchemeCall([&] {
+    const std::string refusal = AccessRefusal("DeleteConTable", Field(a[0], 1), {}, Field(a[0], 2));
+    if (!refusal.empty()) return refusal;
+    return Store().DeleteScheme(Field(a[0], 0), Field(a[0], 1), Field(a[0], 2));
+  });
 }
 
 Variant TdmReportCounter::ChangeConName(CallArgs a) {
@@ -182,9 +332,12 @@ Variant TdmReportCounter::ChangeConName(CallArgs a) {
     const std::string user = Field(a[0], 1), program = Field(a[0], 2);
     if (Field(a[1], 1) != user || Field(a[1], 2) != program)
       return std::string("A scheme keeps its user and program when it is renamed");
+    const std::string refusal = AccessRefusal("ChangeConName", user, {}, program);
+    if (!refusal.empty()) return refusal;
     const std::string newName = Field(a[1], 0);
     if (newName.find_first_not_of(" \t") == std::string::npos)
       return std::string("The scheme name is blank");
+    CheckSize(Variant(newName), "The scheme name");
     return Store().RenameScheme(Field(a[0], 0), newName, user, program);
   });
 }
@@ -203,7 +356,10 @@ Variant TdmReportCounter::GetPower(CallArgs a) {
       user = a.Count() > 1 ? RequestText(a[1]) : std::string();
       program = a.Count() > 2 ? RequestText(a[2]) : std::string();
     }
-    const std::optional<TRights> rights = Store().FindRights(user, program);
+    // A user this server does not serve reads as a user without rights.
+    std::optional<TRights> rights;
+    if (AccessRefusal("GetPower", user, {}, program).empty())
+      rights = Store().FindRights(user, program);
     Variant answer = automation::VarArrayCreate({{0, 5}});
     answer[0] = Variant(rights.has_value());
     answer[1] = Variant(database + "," + user + "," + program + "," +
@@ -230,9 +386,17 @@ Variant TdmReportCounter::Request(CallArgs a, bool direct) {
   try {
     if (a.Count() < 1) throw RequestError("The job request is missing");
     const Variant& request = a[0];
+    CheckSize(request, "The job request");
+    if (direct && a.Count() > 1) CheckSize(a[1], "The computer name");
     const TJobFacts facts = CheckJobRequest(request);
     if (direct && facts.Periodic)
       throw RequestError("A periodic job cannot be processed directly; queue it with Request");
+    std::string refusal = AccessRefusal(direct ? "Request1" : "Request", facts.UserCode,
+                                        facts.CompanyCode, facts.ProgramCode);
+    if (refusal.empty())
+      refusal = QuotaRefusal(facts.UserCode, static_cast<long long>(EncodeRequest(request).size()),
+                             true);
+    if (!refusal.empty()) throw RequestError(refusal);
     const double now = context_.Clock();
     TJob job;
     job.ProgramCode = facts.ProgramCode;
@@ -260,6 +424,7 @@ Variant TdmReportCounter::Request(CallArgs a, bool direct) {
       }
     }
     const std::string jobNo = Store().AddJob(std::move(job), now);
+    if (direct) owned_.insert(jobNo);
     if (!direct && jobAccepted_) jobAccepted_();
     return Variant(jobNo);
   } catch (const std::exception& e) {
@@ -285,14 +450,35 @@ Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
         a.Count() > 11 && !a[11].IsEmpty() ? a[11].AsInteger() : context_.Settings.ProductCode;
     run.UICodePage = context_.Settings.UICodePage;
     if (program.empty()) throw automation::Error("ExecSvrDLL names no program");
+    if (!IsProgramCode(program))
+      throw automation::Error("The program code is not made of letters and digits alone");
+    std::vector<Variant> sent(a.values.begin(), a.values.end());
+    const Variant arguments = automation::VarArrayOf(std::move(sent));
+    CheckSize(arguments, "The run's arguments");
+    const std::string refusal = AccessRefusal("ExecSvrDLL", run.User, run.Company, program);
+    if (!refusal.empty()) throw automation::Error(refusal);
 
     JobStore& store = Store();
     const double now = context_.Clock();
     std::optional<TJob> job;
     if (!run.JobNo.empty()) job = store.FindJob(run.JobNo);
+    if (job && guarded_) {
+      // Another client's job is not this one's to run, nor a job of another program or user.
+      if (owned_.count(run.JobNo) == 0) {
+        Tell("Refused ExecSvrDLL of job " + run.JobNo + ": it was not registered by its caller");
+        throw automation::Error("The job " + run.JobNo + " was not registered on this connection");
+      }
+      if (!os::SameText(job->ProgramCode, program) || Trim(job->UserCode) != Trim(run.User) ||
+          Trim(job->CompanyCode) != Trim(run.Company))
+        throw automation::Error("The job " + run.JobNo +
+                                " was registered for another program, user or company");
+    }
     if (!job) {
       // A run the client did not register first is registered now, so that it has a number
       // and a record like every other run.
+      const std::string quota = QuotaRefusal(
+          run.User, static_cast<long long>(EncodeRequest(arguments).size()), true);
+      if (!quota.empty()) throw automation::Error(quota);
       TJob fresh;
       fresh.Kind = JobKind::Direct;
       fresh.State = JobState::Registered;
@@ -301,14 +487,30 @@ Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
       fresh.CompanyCode = run.Company;
       fresh.UserCode = run.User;
       fresh.SystemDbName = run.Database;
-      std::vector<Variant> args(a.values.begin(), a.values.end());
-      fresh.Request = automation::VarArrayOf(std::move(args));
+      fresh.Request = arguments;
       run.JobNo = store.AddJob(fresh, now);
+      owned_.insert(run.JobNo);
       job = store.FindJob(run.JobNo);
       if (!job) throw automation::Error("The job " + run.JobNo + " was not stored");
     }
     if (job->Kind != JobKind::Direct)
       throw automation::Error("The job " + run.JobNo + " is not registered for direct processing");
+    // The run takes one of the server's workers, as the scheduler's runs do.
+    if (slots_ && !slots_->Acquire(std::chrono::milliseconds(static_cast<long long>(
+                                       context_.Settings.RunWait * 1000)),
+                                   {}, std::chrono::milliseconds(1000), stop_)) {
+      Tell("Job " + run.JobNo + ": no worker came free for the client's run within " +
+           std::to_string(static_cast<long long>(context_.Settings.RunWait)) + " s");
+      throw automation::Error("The job server is running as many jobs as it may (" +
+                              std::to_string(slots_->Count()) +
+                              ") and none ended in time; try again later");
+    }
+    struct Slot {
+      TRunSlots* slots;
+      ~Slot() {
+        if (slots) slots->Release();
+      }
+    } slot{slots_.get()};
     const std::optional<TClaim> claim = store.ClaimRegistered(
         run.JobNo, context_.Settings.Name, now, now + context_.Settings.Lease / 86400.0);
     if (!claim) throw automation::Error("The job " + run.JobNo + " is running or has run already");
@@ -328,18 +530,45 @@ Variant TdmReportCounter::UpdateStatus1(CallArgs a) {
   try {
     const std::string jobNo = a.Count() > 0 ? RequestText(a[0]) : std::string();
     const std::string log = a.Count() > 1 ? RequestText(a[1]) : std::string();
+    if (a.Count() > 1) CheckSize(a[1], "The status log");
     double time = context_.Clock();
     if (a.Count() > 2 && (a[2].Type() == VarType::Date || a[2].IsNumeric())) time = a[2].AsDouble();
     // A fourth argument false: the client's run failed (clients that do not send it report
     // runs that succeeded).
     bool succeeded = true;
     if (a.Count() > 3 && !a[3].IsEmpty() && !a[3].IsNull()) succeeded = a[3].AsBoolean();
+    if (guarded_) {
+      const std::optional<TJob> job = Store().FindJob(jobNo);
+      if (!job) {
+        lastError_ = "The job '" + jobNo + "' is not known";
+        return Variant(false);
+      }
+      // The status of a job is its owner's to report; and only the job's own run on this server
+      // finishes it as succeeded: a client on the network may give up a job it registered, but
+      // not report a run that never was.
+      if (owned_.count(jobNo) == 0) {
+        Tell("Refused UpdateStatus1 of job " + jobNo + ": it was not registered by its caller");
+        lastError_ = "The job " + jobNo + " was not registered on this connection";
+        return Variant(false);
+      }
+      if (job->State == JobState::Registered && succeeded) {
+        Tell("Refused UpdateStatus1 of job " + jobNo + ": it reports a run that was not made");
+        lastError_ = "The job " + jobNo + " has not run; only its run can finish it";
+        return Variant(false);
+      }
+      if (!Store().ReportStatus(jobNo, log, time, nullptr, succeeded)) {
+        lastError_ = "The job '" + jobNo + "' is not known";
+        return Variant(false);
+      }
+      return Variant(true);
+    }
     bool finishedNow = false;
     if (!Store().ReportStatus(jobNo, log, time, &finishedNow, succeeded)) {
       lastError_ = "The job '" + jobNo + "' is not known";
       return Variant(false);
     }
-    // A direct job its client ran itself ends with this report: its recipients hear of it now.
+    // A direct job its client ran itself in its own process ends with this report: its
+    // recipients hear of it now.
     if (finishedNow) {
       if (std::optional<TJob> job = Store().FindJob(jobNo)) NotifyRecipients(context_, *job, log);
     }

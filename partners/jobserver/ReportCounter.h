@@ -41,16 +41,42 @@
 //
 // A refused request or a call that failed leaves its reason for ErrorDescript; each client
 // object keeps its own. Nothing is accepted before it is committed to the store.
+//
+// Every object holds its callers to the server's limits (settings MaxRequestBytes,
+// MaxValueBytes, MaxJobsPerUser, MaxBytesPerUser): a request, a scheme or a status log with
+// more text than that is refused before anything is stored, and so is a job or a scheme that
+// would take its user past the number of unfinished jobs or the bytes a user may keep. Program
+// codes are letters and digits, and a job library is run only from the work folders.
+//
+// The daemon's objects serve clients on the network and are guarded (GuardClient): a call that
+// acts for a user (the scheme calls, GetPower, Request, Request1, ExecSvrDLL) is served only
+// when the user is one of the ERP database's (QRNMA), the company it names is the user's
+// company of sign-on (MA006) or the user is a system administrator (MA007 "Y"), and the
+// user's rights on the program (JSRIGHT, as GetPower answers them) grant its first right.
+// A server without an ERP database cannot know its users and companies: it checks the rights
+// alone. An unknown user, a user without rights and a company not the user's get the same
+// refusal (GetPower: the answer of a user without rights); the log says which it was. Only the
+// object that registered a job with Request1 may run it (ExecSvrDLL) or report its status
+// (UpdateStatus1); a status report never finishes a registered job as succeeded (its run on
+// the server does, and writes its notification task with the run's own message), it can only
+// give it up as failed. A guarded object's direct runs take a worker of the daemon
+// (TRunSlots), waiting up to RunWait seconds for one. An object created in process belongs to
+// the client's own process: its client runs registered jobs itself and reports them.
 #pragma once
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "JobServerSettings.h"
 #include "Scheduler.h"
 #include "automation/Dispatch.h"
+
+namespace db {
+class Connection;
+}
 
 namespace jobserver {
 
@@ -68,6 +94,10 @@ class TdmReportCounter : public automation::DispatchTable {
   // The store of this client, opened on first use.
   JobStore& Store();
 
+  // Makes this object one that serves a client on the network (see above); `slots` are the
+  // daemon's workers, shared with its scheduler (none: direct runs are not limited).
+  void GuardClient(std::shared_ptr<TRunSlots> slots);
+
  private:
   automation::Variant LoadTable(automation::CallArgs a);
   automation::Variant GetRecords(automation::CallArgs a);
@@ -83,9 +113,23 @@ class TdmReportCounter : public automation::DispatchTable {
                                 const std::function<automation::Variant(JobStore&)>& call);
   // Runs `call`, answering its refusal text when it throws (the scheme calls).
   automation::Variant SchemeCall(const std::function<std::string()>& call);
-  void Notify(const TJob& job, const std::string& message);
+  // Why the user may not act for the company on the program ("" when it may); the reason
+  // itself goes to the log, the answer is the same whatever it was.
+  std::string AccessRefusal(const std::string& call, const std::string& user,
+                            const std::string& company, const std::string& program);
+  // Why `bytes` more for the user (and one more job when `job`) are refused; "" when they fit.
+  std::string QuotaRefusal(const std::string& user, long long bytes, bool job);
+  // Throws when `value` holds more text than a request may, or a text longer than one may.
+  void CheckSize(const automation::Variant& value, const char* what) const;
+  db::Connection& Erp();
+  db::Connection& SchemeDatabase();
+  void Tell(const std::string& line) const;
 
   TRunContext context_;
+  bool guarded_ = false;
+  std::shared_ptr<TRunSlots> slots_;
+  std::set<std::string> owned_;  // the jobs this object registered
+  std::unique_ptr<db::Connection> erp_, schemeDb_;
   std::function<void()> jobAccepted_;
   const std::atomic<bool>* stop_ = nullptr;
   std::unique_ptr<JobStore> store_;
