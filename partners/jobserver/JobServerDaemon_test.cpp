@@ -120,6 +120,11 @@ class DaemonTest : public ::testing::Test {
  protected:
   TempFolder folder;
   TJobServerSettings settings = test::TestSettings(folder);
+  // Every user may use every program: the daemon serves its clients only for users with rights.
+  const bool granted = [this] {
+    JobStore(settings.Store).SetRights({"*", "*", "YYYYYYYY", "", {}});
+    return true;
+  }();
 
   std::vector<std::string> Args(const std::string& name, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {
