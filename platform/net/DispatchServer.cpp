@@ -13,12 +13,14 @@
 
 #include "automation/ClassRegistry.h"
 #include "net/SocketIo.h"
+#include "net/Tls.h"
 
 namespace net {
 
 struct DispatchServer::Connection {
   int fd = -1;  // closed by its own thread, under the server's mutex
   std::string peer;
+  std::string host;  // the peer's address without its port
   std::thread thread;
   std::atomic<bool> done{false};
   std::atomic<bool> opened{false};  // its server object exists
@@ -90,10 +92,10 @@ detail::Deadline Earlier(detail::Deadline a, detail::Deadline b) {
 // One connection's conversation: the server object it asked for and the answers to its calls.
 class Conversation {
  public:
-  Conversation(int fd, int stopFd, const ServerOptions& options, std::string peer,
+  Conversation(detail::Channel channel, int stopFd, const ServerOptions& options, std::string peer,
                std::function<void(const std::string&)> log, std::atomic<bool>& opened,
                std::atomic<bool>& heard, const MemoryBudget& memory)
-      : fd_(fd),
+      : fd_(channel),
         stopFd_(stopFd),
         options_(options),
         peer_(std::move(peer)),
@@ -113,7 +115,7 @@ class Conversation {
       // A client asks for its object as soon as it connects; a peer that connects and says
       // nothing does not get to hold a connection. Later, a client may stay idle between calls
       // up to the idle timeout.
-      const detail::Deadline first = object_ ? detail::DeadlineAfter(options_.idleTimeout)
+      const detail::Deadline first = object_ ? IdleDeadline()
                                              : detail::DeadlineAfter(options_.frameTimeout);
       const WireLimits limits = Limits();
       try {
@@ -138,6 +140,18 @@ class Conversation {
   }
 
  private:
+  // When an idle connection is closed: idleTimeout after the last call that did work.
+  detail::Deadline IdleDeadline() const {
+    if (options_.idleTimeout <= std::chrono::milliseconds::zero()) return std::nullopt;
+    return lastActivity_ + options_.idleTimeout;
+  }
+
+  bool Counts(const std::string& call) const {
+    for (const std::string& n : options_.idleCalls)
+      if (automation::SameName(n, call)) return false;
+    return true;
+  }
+
   // The limits a frame is read with: before the object exists, a class name's worth.
   WireLimits Limits() const {
     WireLimits limits = options_.limits;
@@ -212,6 +226,7 @@ class Conversation {
     }
     className_ = name;
     opened_ = true;
+    lastActivity_ = Clock::now();
     return Send(OpenedFrame(sequence));
   }
 
@@ -227,6 +242,14 @@ class Conversation {
       Refuse(sequence, e.what());
       return false;
     }
+    // A call that does work keeps the connection alive, counted from its end.
+    struct Activity {
+      bool counts;
+      Clock::time_point& last;
+      ~Activity() {
+        if (counts) last = Clock::now();
+      }
+    } activity{Counts(call.name), lastActivity_};
     // Everything the object throws goes back to its caller; the connection stays.
     automation::Variant result;
     try {
@@ -286,7 +309,7 @@ class Conversation {
     if (log_) log_(peer_ + ": " + text);
   }
 
-  int fd_;
+  detail::Channel fd_;
   int stopFd_;
   const ServerOptions& options_;
   std::string peer_;
@@ -296,7 +319,21 @@ class Conversation {
   const MemoryBudget& memory_;
   automation::DispatchPtr object_;
   std::string className_;
+  Clock::time_point lastActivity_ = Clock::now();
 };
+
+// What a peer is told when it speaks plain frames to a server that asks for the key.
+constexpr const char* kKeyRequired =
+    "This server serves only connections made with the installation key";
+
+// The address part of "address:port" or "[address]:port".
+std::string HostOf(const std::string& peer) {
+  const size_t colon = peer.rfind(':');
+  std::string host = colon == std::string::npos ? peer : peer.substr(0, colon);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+    host = host.substr(1, host.size() - 2);
+  return host;
+}
 
 }  // namespace
 
@@ -317,6 +354,8 @@ void DispatchServer::Listen(std::string_view address, uint16_t port) {
     stopping_ = false;
     memoryPeak_ = memoryUsed_;
   }
+  tls_.reset();
+  if (!options_.key.empty()) tls_ = detail::TlsContext::ForServer(options_.key);
   detail::Fd fd = detail::ListenOn(std::string(address), port);
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -361,22 +400,32 @@ void DispatchServer::AcceptLoop() {
     setsockopt(accepted.Get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const std::string peer = detail::PeerName(accepted.Get());
 
+    const std::string host = HostOf(peer);
+
     DropOldestPending();
-    bool full = false;
+    std::string reason;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      size_t open = 0;
-      for (const auto& c : connections_) open += c->done || c->dropped ? 0 : 1;
-      full = open >= options_.maxConnections;
+      size_t open = 0, fromHost = 0;
+      for (const auto& c : connections_) {
+        if (c->done || c->dropped) continue;
+        ++open;
+        if (c->host == host) ++fromHost;
+      }
+      if (open >= options_.maxConnections)
+        reason = "Too many connections (" + std::to_string(options_.maxConnections) + ") are open";
+      else if (options_.maxConnectionsPerAddress > 0 &&
+               fromHost >= options_.maxConnectionsPerAddress)
+        reason = "Too many connections (" + std::to_string(options_.maxConnectionsPerAddress) +
+                 ") are open from " + host;
     }
-    if (full) {
-      const std::string reason =
-          "Too many connections (" + std::to_string(options_.maxConnections) + ") are open";
+    if (!reason.empty()) {
       Log(peer + ": " + reason + "; connection closed");
-      // A short last word only: the accept thread must not wait on a crowd of such peers.
-      if (detail::SendAll(accepted.Get(), FaultFrame(0, reason, true, options_.limits),
-                          Clock::now())
-              .status == IoStatus::Ok)
+      // A short last word only: the accept thread must not wait on a crowd of such peers. A
+      // server that asks for the key says nothing in clear text to a peer not yet known.
+      if (!tls_ && detail::SendAll(accepted.Get(), FaultFrame(0, reason, true, options_.limits),
+                                   Clock::now())
+                           .status == IoStatus::Ok)
         detail::Drain(accepted.Get(), detail::DeadlineAfter(std::chrono::milliseconds(50)),
                       kDrainBytes, stopRead_);
       continue;
@@ -386,6 +435,7 @@ void DispatchServer::AcceptLoop() {
     auto connection = std::make_unique<Connection>();
     connection->fd = accepted.Release();
     connection->peer = peer;
+    connection->host = host;
     connection->accepted = Clock::now();
     Connection& c = *connection;
     connections_.push_back(std::move(connection));
@@ -401,11 +451,19 @@ void DispatchServer::AcceptLoop() {
 
 void DispatchServer::Serve(Connection& c) {
   try {
+    detail::SslPtr session;
+    if (tls_ && !Authenticate(c, session)) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ::close(c.fd);
+      c.fd = -1;
+      c.done = true;
+      return;
+    }
     const MemoryBudget memory{
         [this](size_t bytes, detail::Deadline deadline) { return TakeMemory(bytes, deadline); },
         [this](size_t bytes) { GiveMemory(bytes); }};
     Conversation conversation(
-        c.fd, stopRead_, options_, c.peer, [this](const std::string& line) { Log(line); }, c.opened,
+        detail::Channel(c.fd, session.get()), stopRead_, options_, c.peer, [this](const std::string& line) { Log(line); }, c.opened,
         c.heard, memory);
     conversation.Run();
   } catch (const std::exception& e) {
@@ -419,6 +477,47 @@ void DispatchServer::Serve(Connection& c) {
     c.fd = -1;
   }
   c.done = true;
+}
+
+bool DispatchServer::Authenticate(Connection& c, detail::SslPtr& session) {
+  // The handshake is bounded as a frame is: the peer has frameTimeout from connecting.
+  const detail::Deadline deadline = c.accepted + options_.frameTimeout;
+  detail::IoResult r = detail::WaitReadable(c.fd, deadline, stopRead_);
+  if (r.status == IoStatus::Stopped) return false;
+  if (r.status == IoStatus::TimedOut) {
+    Log(c.peer + ": no TLS handshake began within " +
+        std::to_string(options_.frameTimeout.count()) + " ms; connection closed");
+    return false;
+  }
+  c.heard = true;
+  // A client without the key sends a plain frame: it is told why it is refused.
+  char first[2] = {};
+  const ssize_t n = recv(c.fd, first, sizeof first, MSG_PEEK);
+  if (n > 0 && first[0] == 'Q' && (n < 2 || first[1] == 'Z')) {
+    Log(c.peer + ": plain frames without the installation key; connection refused");
+    const detail::Deadline patience = detail::DeadlineAfter(std::chrono::milliseconds(1000));
+    if (detail::SendAll(c.fd, FaultFrame(0, kKeyRequired, true, options_.limits), patience,
+                        stopRead_)
+            .status == IoStatus::Ok)
+      detail::Drain(c.fd, detail::DeadlineAfter(kDrainTime), kDrainBytes, stopRead_);
+    return false;
+  }
+  session = tls_->NewSession(c.fd);
+  r = detail::Handshake(detail::Channel(c.fd, session.get()), deadline, stopRead_);
+  switch (r.status) {
+    case IoStatus::Ok:
+      return true;
+    case IoStatus::Stopped:
+      return false;
+    case IoStatus::TimedOut:
+      Log(c.peer + ": the TLS handshake did not finish within " +
+          std::to_string(options_.frameTimeout.count()) + " ms; connection closed");
+      return false;
+    default:
+      Log(c.peer + ": the TLS handshake failed (" + r.reason +
+          "): the peer does not hold the installation key; connection closed");
+      return false;
+  }
 }
 
 bool DispatchServer::DropOldestPending() {

@@ -1,6 +1,14 @@
 // DispatchServer: the server end of the socket connection, as the job-server daemon and the
 // tests run it.
 //
+// Given the installation key (ServerOptions::key, InstallationKey.h), a connection is served only
+// once it has proved it holds the key: it must finish a TLS 1.3 handshake keyed by it within
+// frameTimeout of connecting, and everything after travels inside that session. A peer without
+// the key, with another key, speaking plain frames (it is told, in a plain fault frame, that the
+// key is required), sending garbage or stopping halfway through the handshake is dropped before
+// it can name an object, and logged with its address. Without a key the server speaks plain
+// frames: only for tests and programs that give no network access; the daemon always has one.
+//
 // Listen binds an address and a port (port 0 picks a free one; Port tells which) and accepts
 // connections on a thread of its own. Each connection has a thread: its first frame names the
 // server object, one of the classes the server was given (ServerOptions::classNames; a server
@@ -14,7 +22,13 @@
 // server object right after connecting — gets a fault frame when one can still be sent and is
 // disconnected; no other connection notices. A connection that stays idle after its object was
 // created is closed after idleTimeout with a fault numbered 0 (a SocketConnection opens a new
-// session by itself at its next call). Connections that have not yet named their object are
+// session by itself at its next call). Only calls that do work keep a connection alive: the calls
+// named in ServerOptions::idleCalls (the job server names its cheap questions, ErrorDescript and
+// SQLType) are answered but do not put the idle time off.
+//
+// One address holds at most maxConnectionsPerAddress connections (below maxConnections), so
+// that the peers of one computer cannot fill the server: a further one from there is closed at
+// once. Connections that have not yet named their object are
 // few and small: their first frame may carry a class name and no more, and beyond
 // maxPendingConnections of them the silent one (nothing sent yet) that has waited longest is
 // dropped for the newcomer; and when all maxConnections are in use, the one that has waited
@@ -49,7 +63,14 @@
 
 #include "net/Wire.h"
 
+struct ssl_st;
+
 namespace net {
+
+namespace detail {
+class TlsContext;
+struct SslFree;
+}
 
 struct ServerOptions {
   WireLimits limits;
@@ -58,11 +79,20 @@ struct ServerOptions {
   std::chrono::milliseconds frameTimeout{10000};
   // An answer must be taken by the client within this time, else the connection is dropped.
   std::chrono::milliseconds sendTimeout{10000};
-  // A connection whose object exists and that sends no call for this long is closed; zero keeps
-  // idle connections open for ever.
-  std::chrono::milliseconds idleTimeout{600000};
+  // A connection whose object exists and that makes no call (other than idleCalls) for this
+  // long is closed; zero keeps idle connections open for ever.
+  std::chrono::milliseconds idleTimeout{60000};
+  // Calls answered without counting as activity (without regard to case).
+  std::vector<std::string> idleCalls;
+  // The installation key (kInstallationKeyBytes bytes) clients must prove they hold; empty:
+  // plain frames, no proof (tests only). Listen throws automation::Error for a key of the wrong
+  // length.
+  std::string key;
   // Connections served at once; further ones get a fault and are closed.
   size_t maxConnections = 64;
+  // Connections from one address (IPv4 or IPv6, whatever the port); further ones are closed.
+  // Zero: no limit of its own.
+  size_t maxConnectionsPerAddress = 16;
   // Connections that have not yet asked for their server object; a further one drops the one
   // that has waited longest. At least 1.
   size_t maxPendingConnections = 16;
@@ -119,8 +149,12 @@ class DispatchServer {
   void ReapFinished();
   void Log(const std::string& line) const;
   void CloseDescriptors();
+  // Runs the TLS handshake of a new connection keyed by the installation key; false (and the
+  // reason logged) when the peer did not prove it holds the key in time.
+  bool Authenticate(Connection& connection, std::unique_ptr<ssl_st, detail::SslFree>& session);
 
   ServerOptions options_;
+  std::shared_ptr<const detail::TlsContext> tls_;  // made of the key by Listen
   std::string address_;
   uint16_t port_ = 0;
   bool listening_ = false;

@@ -25,6 +25,22 @@ using testing::RawSocket;
 
 constexpr size_t kBudget = size_t{64} << 20;
 
+// Under the sanitizers the allocator's quarantine keeps freed blocks resident: there the
+// server's own account of what it holds is the measure, not the process's resident memory.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kResidentMemoryTells = false;
+#else
+constexpr bool kResidentMemoryTells = true;
+#endif
+
+// Connects a hostile peer from one of two hundred loopback addresses in turn (127.0.0.2 and
+// on), as a crowd of computers would: the well-behaved clients connect from 127.0.0.1.
+bool Hostile(RawSocket& peer, uint16_t port) {
+  static std::atomic<unsigned> next{0};
+  const std::string from = "127.0.0." + std::to_string(2 + next++ % 200);
+  return peer.ConnectFrom(from.c_str(), port);
+}
+
 size_t ResidentBytes() {
   std::ifstream statm("/proc/self/statm");
   size_t pages = 0, resident = 0;
@@ -47,7 +63,7 @@ void Blurt(int fd, const std::string& bytes) {
 
 // A raw peer that has asked for its object; false when the server dropped it first.
 bool OpenRaw(RawSocket& peer, uint16_t port) {
-  if (!peer.Connect(port)) return false;
+  if (!Hostile(peer, port)) return false;
   Blurt(peer.Fd(), OpenFrame(1, "NetTest.Echo", {}));
   FrameHeader h;
   std::string payload;
@@ -100,14 +116,14 @@ TEST_F(HostilePeersTest, AWellBehavedClientIsAnsweredWhileEveryKindOfPeerAttacks
     std::vector<std::unique_ptr<RawSocket>> silent;
     for (int i = 0; i < 200 && !stop; ++i) {
       silent.push_back(std::make_unique<RawSocket>());
-      silent.back()->Connect(port);
+      Hostile(*silent.back(), port);
     }
     while (!stop) std::this_thread::sleep_for(10ms);
   });
   // Garbage of every length.
   attack([port, rng = std::mt19937(27)]() mutable {
     RawSocket peer;
-    if (!peer.Connect(port)) return;
+    if (!Hostile(peer, port)) return;
     std::string junk(1 + rng() % 3000, '\0');
     for (char& c : junk) c = static_cast<char>(rng());
     Blurt(peer.Fd(), junk);
@@ -115,7 +131,7 @@ TEST_F(HostilePeersTest, AWellBehavedClientIsAnsweredWhileEveryKindOfPeerAttacks
   // Frames cut short, before and after the object request.
   attack([port] {
     RawSocket peer;
-    if (!peer.Connect(port)) return;
+    if (!Hostile(peer, port)) return;
     Blurt(peer.Fd(), Header(1, 1000) + "NetTest");
   });
   attack([port] {
@@ -143,7 +159,7 @@ TEST_F(HostilePeersTest, AWellBehavedClientIsAnsweredWhileEveryKindOfPeerAttacks
   // A sender of one byte at a time.
   attack([port, &stop] {
     RawSocket peer;
-    if (!peer.Connect(port)) return;
+    if (!Hostile(peer, port)) return;
     const std::string open = OpenFrame(1, "NetTest.Echo", {});
     for (char c : open) {
       if (stop) return;
@@ -238,9 +254,12 @@ TEST_F(HostilePeersTest, AWellBehavedClientIsAnsweredWhileEveryKindOfPeerAttacks
   EXPECT_LE(server_->PeakBufferedBytes(), kBudget);
   EXPECT_GT(server_->PeakBufferedBytes(), 0u) << "the large frames reserved room";
   // Stated bound: the budget, some 0.4 MB for a short frame per connection, the connections'
-  // threads; the test's own peers add a little.
-  EXPECT_LT(residentDuring, residentBefore + kBudget + (size_t{64} << 20))
-      << "resident " << residentDuring / 1048576 << " MB, before " << residentBefore / 1048576;
+  // threads; the test's own peers add a little. Under the sanitizers the server's account is
+  // the measure (bounded above by the budget).
+  if (kResidentMemoryTells) {
+    EXPECT_LT(residentDuring, residentBefore + kBudget + (size_t{64} << 20))
+        << "resident " << residentDuring / 1048576 << " MB, before " << residentBefore / 1048576;
+  }
   // Everything it held is given back once the peers are gone.
   EXPECT_TRUE(good.Connected());
   EXPECT_EQ(server.Call("Echo", {Variant("after")}).AsAnsi(), "after");

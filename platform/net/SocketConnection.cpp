@@ -5,6 +5,7 @@
 
 #include "automation/Dispatch.h"
 #include "net/SocketIo.h"
+#include "net/Tls.h"
 #include "os/AsciiCase.h"
 
 namespace net {
@@ -16,6 +17,8 @@ struct Endpoint {
   int port = 0;
   std::string serverName;
   std::chrono::milliseconds connectTimeout{10000};
+  std::shared_ptr<const TlsContext> tls;  // null: plain frames
+  std::string local;                      // the address it leaves from; "" any
 };
 
 // One open session with a server object: the socket and the state of its exchanges. Shared by
@@ -35,7 +38,8 @@ class ClientSession {
     // One deadline covers reaching the server and its answer to the request for the object.
     const Deadline deadline = DeadlineAfter(endpoint_.connectTimeout);
     fd_ = ConnectTo(endpoint_.address, static_cast<uint16_t>(endpoint_.port),
-                    endpoint_.connectTimeout);
+                    endpoint_.connectTimeout, endpoint_.local);
+    if (endpoint_.tls) Secure(deadline);
     const uint32_t sequence = NextSequence();
     const std::string what = "opening '" + endpoint_.serverName + "'";
     std::string payload;
@@ -57,7 +61,10 @@ class ClientSession {
   }
 
   bool IsOpen() const { return fd_.Valid(); }
-  void Close() { fd_.Reset(); }
+  void Close() {
+    tls_.reset();
+    fd_.Reset();
+  }
   void SetCallTimeout(std::chrono::milliseconds timeout) { callTimeout_ = timeout; }
   const std::string& Where() const { return where_; }
   // Requests are numbered from 1; 0 is left for faults about the whole connection.
@@ -72,11 +79,11 @@ class ClientSession {
   FrameHeader Exchange(const std::string& frame, uint32_t sequence, Deadline deadline,
                        std::chrono::milliseconds timeout, const std::string& what,
                        std::string& payload, bool aCall = false) {
-    IoResult r = SendAll(fd_.Get(), frame, deadline);
+    IoResult r = SendAll(Io(), frame, deadline);
     if (r.status != IoStatus::Ok) Fail(r, timeout, what);
     FrameHeader h;
     try {
-      r = ReadFrame(fd_.Get(), limits_, deadline, std::nullopt, -1, h, payload);
+      r = ReadFrame(Io(), limits_, deadline, std::nullopt, -1, h, payload);
     } catch (const WireError& e) {
       BadAnswer(e.Fault(), what, e.what());
     }
@@ -116,7 +123,7 @@ class ClientSession {
     // A server closes a session that stayed idle too long (or restarted meanwhile): it is
     // opened again, with a new server object, before anything of this call is sent. A session
     // closed by Close stays closed.
-    if (HasPendingInput(fd_.Get())) Connect();
+    if (HasPendingInput(Io())) Connect();
     const uint32_t sequence = NextSequence();
     // Encoding comes first: a call that cannot travel is refused before anything is sent and
     // the connection stays usable.
@@ -145,6 +152,24 @@ class ClientSession {
   }
 
  private:
+  Channel Io() const { return Channel(fd_.Get(), tls_.get()); }
+
+  // Runs the TLS handshake keyed by the installation key; a server that does not take the key
+  // (or speaks no TLS) leaves the session closed with ConnectionError.
+  void Secure(Deadline deadline) {
+    tls_ = endpoint_.tls->NewSession(fd_.Get());
+    const IoResult r = Handshake(Io(), deadline);
+    if (r.status == IoStatus::Ok) return;
+    Close();
+    if (r.status == IoStatus::TimedOut)
+      throw ConnectionError("The application server at " + where_ +
+                            " did not finish the TLS handshake within " +
+                            std::to_string(endpoint_.connectTimeout.count()) + " ms");
+    throw ConnectionError("The application server at " + where_ +
+                          " did not take this installation's key (TLS handshake: " + r.reason +
+                          ")");
+  }
+
   // `answerLost`: the request had gone out whole, so the failure is an AnswerLostError.
   [[noreturn]] void Fail(IoResult r, std::chrono::milliseconds timeout, const std::string& what,
                          bool answerLost = false) {
@@ -170,6 +195,7 @@ class ClientSession {
 
   Endpoint endpoint_;
   Fd fd_;
+  SslPtr tls_;  // the TLS session on fd_, when the endpoint has a key
   std::string where_;
   WireLimits limits_;
   std::chrono::milliseconds callTimeout_;
@@ -228,8 +254,17 @@ void SocketConnection::Open() {
     throw ConnectionError("Invalid port " + std::to_string(port_) + " of the socket connection");
   if (serverName_.empty()) throw ConnectionError("The socket connection has no server name");
 
+  std::shared_ptr<const detail::TlsContext> tls;
+  if (!key_.empty()) {
+    try {
+      tls = detail::TlsContext::ForClient(key_);
+    } catch (const automation::Error& e) {
+      throw ConnectionError(e.what());
+    }
+  }
   auto session = std::make_shared<detail::ClientSession>(
-      detail::Endpoint{address_, port_, serverName_, connectTimeout_}, limits_, callTimeout_);
+      detail::Endpoint{address_, port_, serverName_, connectTimeout_, std::move(tls), localAddress_}, limits_,
+      callTimeout_);
   session->Connect();
   session_ = std::move(session);
   remote_ = automation::Variant(std::make_shared<RemoteObject>(session_));

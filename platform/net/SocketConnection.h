@@ -48,6 +48,15 @@ class SocketConnection {
   void SetPort(int port) { port_ = port; }
   const std::string& ServerName() const { return serverName_; }
   void SetServerName(std::string name) { serverName_ = std::move(name); }
+  // The installation key (InstallationKey.h: kInstallationKeyBytes bytes) the connection proves
+  // it belongs to the installation with: TLS 1.3 keyed by it carries every frame. Empty: plain
+  // frames, which a server holding a key refuses. Takes effect at the next Open.
+  bool HasKey() const { return !key_.empty(); }
+  // The numeric address the connection leaves from on a computer with several; "" lets the
+  // system choose. Takes effect at the next Open.
+  const std::string& LocalAddress() const { return localAddress_; }
+  void SetLocalAddress(std::string address) { localAddress_ = std::move(address); }
+  void SetKey(std::string key) { key_ = std::move(key); }
 
   // How long Open may take, the server's answer included (default 10 s), and how long one call
   // may take (default 120 s). Zero waits without limit. A new call timeout applies to the open
@@ -87,6 +96,8 @@ class SocketConnection {
   std::string address_;
   int port_ = 0;
   std::string serverName_;
+  std::string key_;
+  std::string localAddress_;
   std::chrono::milliseconds connectTimeout_{10000};
   std::chrono::milliseconds callTimeout_{120000};
   WireLimits limits_;

@@ -1,9 +1,13 @@
 #include "net/SocketIo.h"
 
+#include "net/Tls.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,8 +51,47 @@ bool IsClosedError(int error) {
   return error == ECONNRESET || error == EPIPE || error == ENOTCONN || error == ESHUTDOWN;
 }
 
+// What a TLS call that did not succeed means: wait for the socket (Ok: try again), or the
+// end of the connection.
+IoResult TlsWait(const Channel& channel, int result, Deadline deadline, int stopFd) {
+  const int error = SSL_get_error(channel.tls, result);
+  switch (error) {
+    case SSL_ERROR_WANT_READ:
+      return Wait(channel.fd, POLLIN, deadline, stopFd);
+    case SSL_ERROR_WANT_WRITE:
+      return Wait(channel.fd, POLLOUT, deadline, stopFd);
+    case SSL_ERROR_ZERO_RETURN:
+      return {IoStatus::Closed};
+    case SSL_ERROR_SYSCALL: {
+      const int e = errno;
+      ERR_clear_error();
+      if (e == 0 || IsClosedError(e)) return {IoStatus::Closed};
+      return {IoStatus::Failed, e};
+    }
+    default: {
+      IoResult r{IoStatus::Failed, EPROTO};
+      r.reason = TakeTlsError();
+      return r;
+    }
+  }
+}
+
 // Reads at least one byte into buf[0..n), adding the count to `got`.
-IoResult RecvSome(int fd, char* buf, size_t n, size_t& got, Deadline deadline, int stopFd) {
+IoResult RecvSome(const Channel& channel, char* buf, size_t n, size_t& got, Deadline deadline,
+                  int stopFd) {
+  const int fd = channel.fd;
+  if (channel.tls != nullptr) {
+    for (;;) {
+      ERR_clear_error();
+      const int r = SSL_read(channel.tls, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
+      if (r > 0) {
+        got += static_cast<size_t>(r);
+        return {IoStatus::Ok};
+      }
+      const IoResult w = TlsWait(channel, r, deadline, stopFd);
+      if (w.status != IoStatus::Ok) return w;
+    }
+  }
   for (;;) {
     const ssize_t r = recv(fd, buf, n, 0);
     if (r > 0) {
@@ -106,9 +149,41 @@ Deadline DeadlineAfter(std::chrono::milliseconds timeout) {
   return Clock::now() + timeout;
 }
 
-IoResult SendAll(int fd, std::string_view data, Deadline deadline, int stopFd) {
+IoResult Handshake(const Channel& channel, Deadline deadline, int stopFd) {
+  if (channel.tls == nullptr) return {IoStatus::Failed, EINVAL};
+  for (;;) {
+    ERR_clear_error();
+    const int r = SSL_do_handshake(channel.tls);
+    if (r == 1) break;
+    IoResult w = TlsWait(channel, r, deadline, stopFd);
+    if (w.status == IoStatus::Closed) w.reason = "the peer closed the connection";
+    if (w.status == IoStatus::Failed && w.reason.empty()) w.reason = ErrorText(w.error);
+    if (w.status != IoStatus::Ok) return w;
+  }
+  if (!KeyedByInstallation(channel.tls)) {
+    IoResult r{IoStatus::Failed, EPROTO};
+    r.reason = "the session was not keyed by the installation key";
+    return r;
+  }
+  return {IoStatus::Ok};
+}
+
+IoResult SendAll(const Channel& channel, std::string_view data, Deadline deadline, int stopFd) {
+  const int fd = channel.fd;
   size_t sent = 0;
   while (sent < data.size()) {
+    if (channel.tls != nullptr) {
+      ERR_clear_error();
+      const int r = SSL_write(channel.tls, data.data() + sent,
+                              static_cast<int>(std::min<size_t>(data.size() - sent, 1 << 30)));
+      if (r > 0) {
+        sent += static_cast<size_t>(r);
+        continue;
+      }
+      const IoResult w = TlsWait(channel, r, deadline, stopFd);
+      if (w.status != IoStatus::Ok) return w;
+      continue;
+    }
     const ssize_t r = send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
     if (r >= 0) {
       sent += static_cast<size_t>(r);
@@ -123,16 +198,25 @@ IoResult SendAll(int fd, std::string_view data, Deadline deadline, int stopFd) {
   return {IoStatus::Ok};
 }
 
-void Drain(int fd, Deadline deadline, size_t maxBytes, int stopFd) {
+void Drain(const Channel& channel, Deadline deadline, size_t maxBytes, int stopFd) {
+  // The session's close is one short record: it goes out now or not at all.
+  if (channel.tls != nullptr) {
+    ERR_clear_error();
+    SSL_shutdown(channel.tls);
+    ERR_clear_error();
+  }
+  const int fd = channel.fd;
   shutdown(fd, SHUT_WR);
+  // What the peer still sends is dropped unread: the socket alone, not the session.
   char sink[4096];
   size_t got = 0;
   while (got < maxBytes) {
-    if (RecvSome(fd, sink, sizeof sink, got, deadline, stopFd).status != IoStatus::Ok) return;
+    if (RecvSome(Channel(fd), sink, sizeof sink, got, deadline, stopFd).status != IoStatus::Ok)
+      return;
   }
 }
 
-IoResult ReadHeader(int fd, const WireLimits& limits, Deadline firstByteDeadline,
+IoResult ReadHeader(const Channel& fd, const WireLimits& limits, Deadline firstByteDeadline,
                     std::optional<std::chrono::milliseconds> frameTimeout, int stopFd,
                     FrameHeader& header, Deadline& frameDeadline) {
   char head[kFrameHeaderSize];
@@ -152,7 +236,7 @@ IoResult ReadHeader(int fd, const WireLimits& limits, Deadline firstByteDeadline
   return {IoStatus::Ok};
 }
 
-IoResult ReadPayload(int fd, const FrameHeader& header, Deadline frameDeadline, int stopFd,
+IoResult ReadPayload(const Channel& fd, const FrameHeader& header, Deadline frameDeadline, int stopFd,
                      std::string& payload) {
   payload.clear();
   size_t have = 0;
@@ -168,7 +252,7 @@ IoResult ReadPayload(int fd, const FrameHeader& header, Deadline frameDeadline, 
   return {IoStatus::Ok};
 }
 
-IoResult ReadFrame(int fd, const WireLimits& limits, Deadline firstByteDeadline,
+IoResult ReadFrame(const Channel& fd, const WireLimits& limits, Deadline firstByteDeadline,
                    std::optional<std::chrono::milliseconds> frameTimeout, int stopFd,
                    FrameHeader& header, std::string& payload) {
   Deadline frameDeadline;
@@ -178,8 +262,13 @@ IoResult ReadFrame(int fd, const WireLimits& limits, Deadline firstByteDeadline,
   return ReadPayload(fd, header, frameDeadline, stopFd, payload);
 }
 
-bool HasPendingInput(int fd) {
-  pollfd p{fd, POLLIN, 0};
+IoResult WaitReadable(int fd, Deadline deadline, int stopFd) {
+  return Wait(fd, POLLIN, deadline, stopFd);
+}
+
+bool HasPendingInput(const Channel& channel) {
+  if (channel.tls != nullptr && SSL_has_pending(channel.tls)) return true;
+  pollfd p{channel.fd, POLLIN, 0};
   int n;
   while ((n = poll(&p, 1, 0)) < 0 && errno == EINTR) {
   }
@@ -210,13 +299,21 @@ bool ParseAddress(std::string_view address, uint16_t port, SocketAddress& out) {
   return false;
 }
 
-Fd ConnectTo(const std::string& address, uint16_t port, std::chrono::milliseconds timeout) {
+Fd ConnectTo(const std::string& address, uint16_t port, std::chrono::milliseconds timeout,
+             const std::string& local) {
   SocketAddress sa;
   if (!ParseAddress(address, port, sa))
     throw ConnectionError("Invalid address '" + address + "' of the socket connection");
   const std::string where = HostPort(address, port);
   Fd fd(socket(sa.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   if (!fd.Valid()) throw ConnectionError("Cannot connect to " + where + ": " + ErrorText(errno));
+  if (!local.empty()) {
+    SocketAddress from;
+    if (!ParseAddress(local, 0, from) || from.family != sa.family)
+      throw ConnectionError("Invalid local address '" + local + "' of the socket connection");
+    if (bind(fd.Get(), reinterpret_cast<const sockaddr*>(from.storage), from.length) != 0)
+      throw ConnectionError("Cannot connect from " + local + ": " + ErrorText(errno));
+  }
   if (connect(fd.Get(), reinterpret_cast<const sockaddr*>(sa.storage), sa.length) != 0) {
     if (errno != EINPROGRESS && errno != EINTR)
       throw ConnectionError("Cannot connect to " + where + ": " + ErrorText(errno));

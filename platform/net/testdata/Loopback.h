@@ -53,6 +53,15 @@ class RawSocket {
     return connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
   }
 
+  // Connects from another loopback address (127.0.0.2, ...): a peer of a computer of its own.
+  bool ConnectFrom(const char* local, uint16_t port) {
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, local, &from.sin_addr);
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) return false;
+    return Connect(port);
+  }
+
   // Binds 127.0.0.1 on a free port and listens (or not); returns the port.
   uint16_t Bind(bool listening) {
     sockaddr_in a{};
