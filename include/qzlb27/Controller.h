@@ -106,6 +106,9 @@ class TDLLBaseController {
   automation::Variant ResultText;
   // The host's event handler (may stay empty).
   THostEvent OnHostEvent;
+  // The release of the plug-in that made this controller, "9.0" or "7.0" (the two plug-ins
+  // share the file name QZLB27C.so and are told apart here); set by the controller, read only.
+  const char* Release = nullptr;
 
   TDLLBaseController() = default;
   TDLLBaseController(const TDLLBaseController&) = delete;

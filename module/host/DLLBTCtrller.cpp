@@ -7,6 +7,7 @@
 
 #include "os/CodePage.h"
 #include "support/Logs.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Properties.h"
@@ -76,7 +77,10 @@ std::string ModuleFileName() {
   return name;
 }
 
-TDLLBTCtrller::TDLLBTCtrller() : events_(new TDLLBTCtrllerEvents(this)) { (void)registered; }
+TDLLBTCtrller::TDLLBTCtrller() : events_(new TDLLBTCtrllerEvents(this)) {
+  (void)registered;
+  Release = ModuleReleaseText();
+}
 
 TDLLBTCtrller::~TDLLBTCtrller() {
   // The host hears 0x130 while its controller is going away.
