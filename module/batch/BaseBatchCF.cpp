@@ -15,6 +15,7 @@
 #include "os/SystemInfo.h"
 #include "support/GbkText.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/Properties.h"
 #include "xml/Document.h"
@@ -274,6 +275,8 @@ bool TfrmBaseBatch::RunHostMode(int Mode) {
 void TfrmBaseBatch::OfferDirectProcessing() {
   if (btnQuery == nullptr) return;
   btnQuery->SetEnabled(ServerIsLocal && !PeriodicOn());
+  // 7.0 asks the program master nothing.
+  if (IsRelease70()) return;
   // The program master may keep the program from direct processing ("Y" in element 3).
   Variant row;
   const Variant params = automation::VarArrayOf({detail::UpperText(ProgramCode)});
@@ -314,6 +317,15 @@ void TfrmBaseBatch::ExecuteJob(std::string& JobNo, const Variant& Values) {
 }
 
 void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
+  // 7.0 gives the focus back to the button once a request went out, however the run ended
+  // (after the button is enabled again, so this guard comes first).
+  struct FocusBack {
+    toolkit::BitBtn* button;
+    bool armed = false;
+    ~FocusBack() {
+      if (armed && button != nullptr && button->CanFocus()) button->SetFocus();
+    }
+  } focusBack{btnQuery};
   // The button stays off while the job runs, and comes back as it was however the run ends.
   const bool wasEnabled = btnQuery != nullptr && btnQuery->Enabled();
   if (btnQuery != nullptr) btnQuery->SetEnabled(false);
@@ -330,6 +342,7 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
   MessageCodes.clear();
   MessageLog.clear();
   if (!BuildOptionParams()) return;
+  focusBack.armed = IsRelease70();
   JobRequest = VarAnsiToWide(JobRequest, kWireCodePage);
   std::string jobNo;
   try {
@@ -382,8 +395,9 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
                toolkit::mtError, toolkit::ButtonSet({toolkit::mbOK}));
       return;
     }
-    WriteNotifyTasks();
-    if (ShowDoneMessage) {
+    // 7.0 writes no notification tasks and always says the job is done.
+    if (!IsRelease70()) WriteNotifyTasks();
+    if (ShowDoneMessage || IsRelease70()) {
       ShowText(LocalText("TfrmBaseBatch", "sOver", true, Gbk("处理完毕! ")) +
                    ToUICodeText(LogWithoutLastSeparator(MessageLog)),
                toolkit::mtInformation, toolkit::ButtonSet({toolkit::mbOK}));

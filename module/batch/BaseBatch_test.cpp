@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include "automation/DateTime.h"
 #include "batch/BaseBatchCF.h"
 #include "controls/BtChkBox.h"
@@ -12,6 +15,7 @@
 #include "os/CodePage.h"
 #include "os/SystemInfo.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "testdata/BatchTestWindow.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/GroupBox.h"
@@ -86,47 +90,102 @@ TEST_F(BaseBatchTest, ControlsCaptionsAndOptions) {
 }
 
 TEST_F(BaseBatchTest, DirectProcessingIsOfferedForALocalJobServerWithoutPeriodicRuns) {
+  // 9.0 also asks the program master, which may keep the program from direct processing;
+  // 7.0 asks nothing.
   struct {
     const char* name;
     bool remote;
     Variant master;  // the program master's answer to "ADMMB" / "11" (empty: refused)
-    bool offered;
+    bool offered90;
+    bool offered70;
   } cases[] = {
-      {"local", false, VarArrayOf({"QZLB27", "x", "B", "N"}), true},
-      {"local, the master refuses to answer", false, Variant(), true},
-      {"local, a short row", false, VarArrayOf({"QZLB27", "x"}), true},
+      {"local", false, VarArrayOf({"QZLB27", "x", "B", "N"}), true, true},
+      {"local, the master refuses to answer", false, Variant(), true, true},
+      {"local, a short row", false, VarArrayOf({"QZLB27", "x"}), true, true},
       {"local, the master keeps it from direct processing", false,
-       VarArrayOf({"QZLB27", "x", "B", "Y"}), false},
-      {"elsewhere", true, VarArrayOf({"QZLB27", "x", "B", "N"}), false},
+       VarArrayOf({"QZLB27", "x", "B", "Y"}), false, true},
+      {"elsewhere", true, VarArrayOf({"QZLB27", "x", "B", "N"}), false, false},
   };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.name);
-    windows.clear();
-    if (server) server->Stop();
-    server.reset();
-    client.reset();
-    if (k.remote) RemoteJobServer();
-    if (k.master.IsEmpty()) {
-      manager->validator->answers.erase("ADMMB/11");
-    } else {
-      manager->validator->answers["ADMMB/11"] = k.master;
+  for (const TModuleRelease release : {TModuleRelease::Release90, TModuleRelease::Release70}) {
+    TReleaseScope scope(release);
+    const bool is70 = release == TModuleRelease::Release70;
+    for (const auto& k : cases) {
+      SCOPED_TRACE(std::string(k.name) + " in " + ReleaseName(release));
+      const bool offered = is70 ? k.offered70 : k.offered90;
+      windows.clear();
+      if (server) server->Stop();
+      server.reset();
+      client.reset();
+      if (k.remote) RemoteJobServer();
+      if (k.master.IsEmpty()) {
+        manager->validator->answers.erase("ADMMB/11");
+      } else {
+        manager->validator->answers["ADMMB/11"] = k.master;
+      }
+      manager->validator->calls.clear();
+      TfrmBatchTest* w = ShownWindow();
+      EXPECT_EQ(w->ServerIsLocal, !k.remote);
+      EXPECT_EQ(w->btnQuery->Enabled(), offered);
+      // Periodic runs are never processed directly; turning them off again restores the offer.
+      w->me01->SetText("R001-00000000001");
+      PressPeriod(w);
+      ASSERT_TRUE(w->PeriodicOn());
+      EXPECT_FALSE(w->btnQuery->Enabled());
+      PressPeriod(w);
+      EXPECT_FALSE(w->PeriodicOn());
+      EXPECT_EQ(w->btnQuery->Enabled(), offered);
+      std::vector<std::vector<Variant>> masterChecks;
+      for (const auto& call : manager->validator->CallsOf("CheckValue")) {
+        if (call.args[0] == Variant("ADMMB") && call.args[1] == Variant("11")) {
+          masterChecks.push_back(call.args);
+        }
+      }
+      if (is70) {
+        EXPECT_TRUE(masterChecks.empty()) << "7.0 never asks the program master";
+      } else {
+        ASSERT_FALSE(masterChecks.empty());
+        EXPECT_EQ(masterChecks.back()[3], VarArrayOf({"QZLB27"}));
+      }
     }
+  }
+}
+
+TEST_F(BaseBatchTest, AfterDirectProcessingEachReleaseDoesItsOwnSteps) {
+  // The same run in each release: 9.0 writes the program's tasks, shows the completion
+  // message only while ShowDoneMessage is set and leaves the focus where it was; 7.0 writes no
+  // task, always shows the message and gives the focus back to btnQuery.
+  struct {
+    TModuleRelease release;
+    int tasks;
+    size_t messages;
+    bool focusOnQuery;
+  } cases[] = {
+      {TModuleRelease::Release90, 2, 0, false},
+      {TModuleRelease::Release70, 0, 1, true},
+  };
+  for (const auto& c : cases) {
+    TReleaseScope release(c.release);
+    SCOPED_TRACE(ReleaseName(c.release));
+    dialogs.Clear();
+    const int tasksBefore = TaskCount();
     TfrmBatchTest* w = ShownWindow();
-    EXPECT_EQ(w->ServerIsLocal, !k.remote);
-    EXPECT_EQ(w->btnQuery->Enabled(), k.offered);
-    // Periodic runs are never processed directly; turning them off again restores the offer.
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->ShowDoneMessage = false;
     w->me01->SetText("R001-00000000001");
-    PressPeriod(w);
-    ASSERT_TRUE(w->PeriodicOn());
-    EXPECT_FALSE(w->btnQuery->Enabled());
-    PressPeriod(w);
-    EXPECT_FALSE(w->PeriodicOn());
-    EXPECT_EQ(w->btnQuery->Enabled(), k.offered);
-    const auto checks = manager->validator->CallsOf("CheckValue");
-    ASSERT_FALSE(checks.empty());
-    EXPECT_EQ(checks.back().args[0], Variant("ADMMB"));
-    EXPECT_EQ(checks.back().args[1], Variant("11"));
-    EXPECT_EQ(checks.back().args[3], VarArrayOf({"QZLB27"}));
+    w->me01->SetFocus();
+    w->btnQuery->Click();
+    EXPECT_EQ(w->JobStatus, 1);
+    EXPECT_EQ(TaskCount() - tasksBefore, c.tasks);
+    ASSERT_EQ(dialogs.Shown().size(), c.messages) << ::testing::PrintToString(Texts());
+    if (c.messages > 0) {
+      EXPECT_EQ(dialogs.Shown()[0].Kind, toolkit::mtInformation);
+      EXPECT_EQ(dialogs.Shown()[0].Text, Gbk("处理完毕! ") + "Return R001 confirmed");
+    }
+    EXPECT_EQ(jobServer->CountOf("UpdateStatus1") > 0, true) << "the status is reported in both";
+    EXPECT_EQ(w->btnQuery->Focused(), c.focusOnQuery);
+    EXPECT_EQ(w->me01->Focused(), !c.focusOnQuery);
+    toolkit::Free(w);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "controls/SelectPnl.h"
 #include "notify/QrNotify.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/ComboBox.h"
@@ -143,6 +144,8 @@ void TfrmBaseOpt::Loaded() {
   chkNotify = FindComponent<TBitCheckBox>("chkNotify");
   btnNotify = FindComponent<TGSpeedButton>("btnNotify");
   grpAlarm = FindComponent<toolkit::GroupBox>("grpAlarm");
+  chkAlarm = FindComponent<TBitCheckBox>("chkAlarm");
+  chkDsPager = FindComponent<TBitCheckBox>("chkDsPager");
 
   tsPeriodOption = FindComponent<toolkit::TabSheet>("tsPeriodOption");
   sePeriodHour = FindComponent<toolkit::SpinEdit>("sePeriodHour");
@@ -207,6 +210,23 @@ void TfrmBaseOpt::Loaded() {
   miOKNoExit = FindComponent<toolkit::MenuItem>("miOKNoExit");
   if (meCycleRang_2 != nullptr) cycle_count_text_ = meCycleRang_2->Text();
   if (meEndDate != nullptr) end_date_text_ = meEndDate->Text();
+  if (IsRelease70()) KeepRelease70Controls();
+}
+
+void TfrmBaseOpt::KeepRelease70Controls() {
+  // What the release lacks is not there at all: no tab stop, no scheme path, no language pack
+  // entry reaches it. Its handlers find null components and do nothing.
+  toolkit::Free(edEveryHour);
+  edEveryHour = nullptr;
+  toolkit::Free(pnEveryHour);
+  pnEveryHour = nullptr;
+  toolkit::Free(rbEveryHour);
+  rbEveryHour = nullptr;
+  toolkit::Free(btnNotify);
+  btnNotify = nullptr;
+  toolkit::Free(chkNotify);
+  chkNotify = nullptr;
+  if (grpAlarm != nullptr) grpAlarm->SetVisible(true);
 }
 
 // ---- Creation, showing, closing -----------------------------------------------------------------
@@ -348,6 +368,8 @@ void TfrmBaseOpt::ArrangeSystemPage() {
   if (Height() < 275) SetHeight(275);
   if (grpGenTime != nullptr) grpGenTime->SetBounds(8, 36, 330, 124);
   if (chkNotify != nullptr) chkNotify->SetBounds(8, 170, chkNotify->Width(), 17);
+  // The notification switches take the notice box's place below the run group.
+  if (IsRelease70() && grpAlarm != nullptr) grpAlarm->SetBounds(8, 164, 330, 44);
   if (btnNotify != nullptr && chkNotify != nullptr) {
     // The English caption is wider.
     const int left = UiCodePage() == "437" ? 160 : 108;

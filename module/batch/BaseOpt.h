@@ -127,6 +127,9 @@ class TfrmBaseOpt : public TfrmBaseGene {
   // A run date or time that cannot be read shows "E;000005;" with the texts of I 000009 and
   // I 000010, sets the run mode to 0 and answers false.
   bool FillEnvironment(automation::Variant& Env, int Count) override;
+  // The 7.0 release's notification mode of entry 12: 1 none, 2 chkAlarm alone, 3 chkDsPager
+  // alone, 4 both.
+  int NotifyMode() const;
   // The base, then CollectSchemePaths; no scheme paths hide the scheme panel.
   void AfterRightsLoaded() override;
   // The base, then the job server's class "ReportCounterS.dmReportCounter".
@@ -240,6 +243,8 @@ class TfrmBaseOpt : public TfrmBaseGene {
   TBitCheckBox* chkNotify = nullptr;
   TGSpeedButton* btnNotify = nullptr;
   toolkit::GroupBox* grpAlarm = nullptr;
+  TBitCheckBox* chkAlarm = nullptr;    // 7.0: tell the user by a message
+  TBitCheckBox* chkDsPager = nullptr;  // 7.0: tell the user by pager
   // Periodic page.
   toolkit::TabSheet* tsPeriodOption = nullptr;
   toolkit::SpinEdit* sePeriodHour = nullptr;
@@ -328,6 +333,9 @@ class TfrmBaseOpt : public TfrmBaseGene {
   void ShowRulePanel(const std::string& type);
   // A period kind shows its panel and hides the other three.
   void ShowPeriodPanel(toolkit::Panel* panel);
+  // The 7.0 release's controls: the hourly period with its panel, the completion notice box
+  // and the recipients button are freed, the notification switches of grpAlarm shown.
+  void KeepRelease70Controls();
   // Hands the schedule part of the required fields (the non-empty parts, comma-joined) to
   // SetRequiredFields with ScheduleRequiredUpdate set for the call.
   void PassScheduleFields(std::initializer_list<const std::string*> parts);

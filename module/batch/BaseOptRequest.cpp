@@ -14,6 +14,7 @@
 #include "framework/Messages.h"
 #include "net/Wire.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/ComboBox.h"
 #include "toolkit/MaskEdit.h"
 #include "toolkit/Properties.h"
@@ -94,7 +95,8 @@ bool TfrmBaseOpt::FillEnvironment(Variant& Env, int Count) {
       if (periodic) {
         BuildPeriodSpec();
         FirstRunDate = NextScheduleDate(DateTextToYmd(TextOf(meStartDate)), PeriodSpec);
-        hourly = !PeriodSpec[0].IsEmpty() && PeriodSpec[0].AsInteger() == 3;
+        // 7.0 knows no hourly kind: its run moment is always the chosen date and time.
+        hourly = !IsRelease70() && !PeriodSpec[0].IsEmpty() && PeriodSpec[0].AsInteger() == 3;
         runDate = DateFromYmdText(FirstRunDate);
         toolkit::SetStrPropOf(edHour, "Text", TextOf(sePeriodHour));
         toolkit::SetStrPropOf(edMin, "Text", TextOf(sePeriodMin));
@@ -118,8 +120,20 @@ bool TfrmBaseOpt::FillEnvironment(Variant& Env, int Count) {
       result = false;
     }
   }
-  Env[12] = chkNotify != nullptr && chkNotify->Checked() ? NotifyReceivers : std::string();
+  if (IsRelease70()) {
+    Env[12] = NotifyMode();
+  } else {
+    Env[12] = chkNotify != nullptr && chkNotify->Checked() ? NotifyReceivers : std::string();
+  }
   return result;
+}
+
+int TfrmBaseOpt::NotifyMode() const {
+  const bool alarm = chkAlarm != nullptr && chkAlarm->Checked();
+  const bool pager = chkDsPager != nullptr && chkDsPager->Checked();
+  if (alarm && pager) return 4;
+  if (pager) return 3;
+  return alarm ? 2 : 1;
 }
 
 bool TfrmBaseOpt::BuildOptionParams() {

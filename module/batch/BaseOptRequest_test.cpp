@@ -13,6 +13,7 @@
 #include "batch/BaseOpt.h"
 #include "net/Wire.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "testdata/OptTestWindow.h"
 
 namespace {
@@ -111,6 +112,57 @@ TEST_F(RequestTest, RecipientsTravelWhileTheNoticeIsChecked) {
   w->chkNotify->Click();
   w->btnOk->Click();
   EXPECT_EQ(jobServer->LastRequest()[0][12], Variant(u"")) << "unchecked: no recipients";
+}
+
+TEST_F(RequestTest, EntryTwelveIsTheRecipientsIn90AndTheNotificationModeIn70) {
+  // The two switches are hidden in 9.0 and not read; 7.0 sends their mode as an integer.
+  struct {
+    bool alarm;
+    bool pager;
+    Variant entry90;
+    Variant entry70;
+  } cases[] = {
+      {false, false, Variant(u""), Variant(1)},
+      {true, false, Variant(u""), Variant(2)},
+      {false, true, Variant(u""), Variant(3)},
+      {true, true, Variant(u""), Variant(4)},
+  };
+  for (const TModuleRelease release : {TModuleRelease::Release90, TModuleRelease::Release70}) {
+    TReleaseScope scope(release);
+    TfrmOptTest* w = ShownWindow();
+    FillOptions(w);
+    w->CloseAfterSubmit = false;
+    for (const auto& c : cases) {
+      w->chkAlarm->SetChecked(c.alarm);
+      w->chkDsPager->SetChecked(c.pager);
+      EXPECT_EQ(w->NotifyMode(), c.entry70.AsInteger()) << c.alarm << c.pager;
+      w->btnOk->Click();
+      const Variant& expected =
+          release == TModuleRelease::Release70 ? c.entry70 : c.entry90;
+      EXPECT_EQ(jobServer->LastRequest()[0][12], expected)
+          << ReleaseName(release) << " alarm " << c.alarm << " pager " << c.pager;
+    }
+  }
+}
+
+TEST_F(RequestTest, PeriodicRunMomentIsTheChosenDateAndTimeInBothReleases) {
+  // A daily job from a later start: entry 11 is the first run at the run time, alike in both.
+  for (const TModuleRelease release : {TModuleRelease::Release90, TModuleRelease::Release70}) {
+    TReleaseScope scope(release);
+    TfrmOptTest* w = ShownWindow();
+    FillOptions(w);
+    w->CloseAfterSubmit = false;
+    PressPeriod(w);
+    w->rdoEveryday->SetChecked(true);
+    w->meStartDate->SetText("2099/05/03");
+    w->sePeriodHour->SetText("7");
+    w->sePeriodMin->SetText("15");
+    w->btnOk->Click();
+    const Variant request = jobServer->LastRequest();
+    EXPECT_EQ(request[0][10], Variant(2)) << ReleaseName(release);
+    EXPECT_EQ(request[0][11], At(Ymd(2099, 5, 3), 7, 15, 0)) << ReleaseName(release);
+    EXPECT_EQ(w->FirstRunDate, "20990503") << ReleaseName(release);
+  }
 }
 
 TEST_F(RequestTest, UnreadableRunMomentSendsNothing) {

@@ -13,6 +13,7 @@
 #include "controls/GSpdBtn.h"
 #include "notify/QrNotify.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "testdata/OptTestWindow.h"
 #include "toolkit/StringGrid.h"
 #include "xml/XmlUtils.h"
@@ -178,6 +179,55 @@ TEST_F(BaseOptTest, EveryHourShowsItsPanelEveryDayHidesItAgain) {
   EXPECT_TRUE(w->pnDay->Visible());
   EXPECT_FALSE(w->pnEveryHour->Visible());
   EXPECT_THAT(RequiredNames(w), ElementsAre("meDay", "meStartDate", "edDate"));
+}
+
+TEST_F(BaseOptTest, EachReleaseHasItsPeriodKindsAndNotificationControls) {
+  // 9.0: every N hours and the completion notice with its recipients; 7.0: neither, the two
+  // notification switches instead. The other kinds behave alike.
+  struct {
+    TModuleRelease release;
+    bool hourly;    // rbEveryHour and its panel
+    bool notice;    // chkNotify and btnNotify
+    bool switches;  // grpAlarm shown
+  } cases[] = {
+      {TModuleRelease::Release90, true, true, false},
+      {TModuleRelease::Release70, false, false, true},
+  };
+  for (const auto& c : cases) {
+    TReleaseScope release(c.release);
+    const std::string name = ReleaseName(c.release);
+    TfrmOptTest* w = ShownWindow();
+    for (const char* hourly : {"rbEveryHour", "pnEveryHour", "edEveryHour", "lblPeriod14"}) {
+      EXPECT_EQ(w->FindComponent(hourly) != nullptr, c.hourly) << hourly << " in " << name;
+    }
+    EXPECT_EQ(w->rbEveryHour != nullptr, c.hourly) << name;
+    for (const char* notice : {"chkNotify", "btnNotify"}) {
+      EXPECT_EQ(w->FindComponent(notice) != nullptr, c.notice) << notice << " in " << name;
+    }
+    ASSERT_NE(w->grpAlarm, nullptr);
+    EXPECT_EQ(w->grpAlarm->Visible(), c.switches) << name;
+    ASSERT_NE(w->chkAlarm, nullptr);
+    ASSERT_NE(w->chkDsPager, nullptr);
+    EXPECT_FALSE(w->chkAlarm->Checked()) << name;
+    EXPECT_FALSE(w->chkDsPager->Checked()) << name;
+
+    // The kinds both releases have give the same period and required fields.
+    PressPeriod(w);
+    struct {
+      TQrRadioButton* kind;
+      int spec;
+      const char* first;
+    } kinds[] = {{w->rdoEveryWeek, 1, "meWeek"},
+                 {w->rdoEveryMonth, 2, "meMonth_M1"},
+                 {w->rdoEveryday, 0, "meDay"}};
+    for (const auto& k : kinds) {
+      k.kind->SetChecked(true);
+      w->BuildPeriodSpec();
+      EXPECT_EQ(w->PeriodSpec[0], Variant(k.spec)) << name;
+      EXPECT_EQ(RequiredNames(w).front(), k.first) << name;
+    }
+    EXPECT_THAT(Texts(), IsEmpty()) << name;
+  }
 }
 
 TEST_F(BaseOptTest, PeriodKindsAndRangesSetTheirRequiredFields) {

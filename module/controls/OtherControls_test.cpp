@@ -11,6 +11,7 @@
 #include "controls/QrRadioGroup.h"
 #include "controls/QrSpin.h"
 #include "controls/QrnEdit.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/Form.h"
 #include "toolkit/Panel.h"
 #include "toolkit/Properties.h"
@@ -77,6 +78,30 @@ class OtherControlsTest : public testing::Test {
 };
 
 // ---- Labelled edits ----
+
+TEST_F(OtherControlsTest, LabelledEditsAreClassesOf90Only) {
+  // A window description names its controls by class: 7.0 knows no labelled edit, every other
+  // control is made alike.
+  for (const TModuleRelease release : {TModuleRelease::Release90, TModuleRelease::Release70}) {
+    TReleaseScope scope(release);
+    const bool made = release == TModuleRelease::Release90;
+    for (const char* name : {"TQrEdit", "TQrDBEdit", "TQrBtnDBEdit"}) {
+      toolkit::Component* c = nullptr;
+      if (made) {
+        EXPECT_NO_THROW(c = toolkit::CreateComponent(name, window)) << name;
+        ASSERT_NE(c, nullptr);
+        EXPECT_EQ(c->ClassName(), name);
+        toolkit::Free(c);
+      } else {
+        EXPECT_THROW(toolkit::CreateComponent(name, window), toolkit::Error)
+            << name << " in " << ReleaseName(release);
+      }
+    }
+    toolkit::Component* spin = toolkit::CreateComponent("TQrSpinEdit", window);
+    EXPECT_NE(spin, nullptr) << ReleaseName(release);
+    toolkit::Free(spin);
+  }
+}
 
 TEST_F(OtherControlsTest, EditLabelFollowsTheEdit) {
   const struct {

@@ -2,6 +2,7 @@
 
 #include "controls/GSpdBtn.h"
 #include "controls/LookupRequest.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/Properties.h"
 
 namespace {
@@ -166,6 +167,22 @@ void TQrBtnDBEdit::F2ButtonClick(toolkit::Component*) {
   if (Focused()) SendLookupRequest(this, this);
 }
 
-TOOLKIT_REGISTER_CLASS(TQrEdit, "TQrEdit");
-TOOLKIT_REGISTER_CLASS(TQrDBEdit, "TQrDBEdit");
-TOOLKIT_REGISTER_CLASS(TQrBtnDBEdit, "TQrBtnDBEdit");
+namespace {
+
+// The labelled edits are no classes of the 7.0 release: a window description that names one
+// fails there as for any unknown class.
+template <class T>
+bool RegisterLabelledEdit(const char* className) {
+  auto make = [name = std::string(className)](toolkit::Component* owner) -> toolkit::Component* {
+    if (IsRelease70()) throw toolkit::Error("Class " + name + " not found");
+    return new T(owner);
+  };
+  toolkit::RegisterComponentClass(className, &T::staticMetaObject, make);
+  return true;
+}
+
+[[maybe_unused]] const bool kRegistered = RegisterLabelledEdit<TQrEdit>("TQrEdit") &&
+                                          RegisterLabelledEdit<TQrDBEdit>("TQrDBEdit") &&
+                                          RegisterLabelledEdit<TQrBtnDBEdit>("TQrBtnDBEdit");
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "framework/BaseGene.h"
 #include "support/GbkText.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/Edit.h"
 #include "toolkit/MaskEdit.h"
@@ -149,7 +150,8 @@ void TfrmBaseGene::DateFieldEnter(Component* Sender) {
 }
 
 void TfrmBaseGene::DateFieldExit(Component* Sender) {
-  if (CancelHasFocus()) return;
+  // Leaving for Cancel skips the check; 7.0 checks the date all the same.
+  if (!IsRelease70() && CancelHasFocus()) return;
   CheckFailed = false;
   auto* control = dynamic_cast<Control*>(Sender);
   if (control == nullptr) return;

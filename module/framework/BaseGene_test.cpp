@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "localisation/testdata/TestInstallation.h"
+#include "support/ModuleRelease.h"
 #include "testdata/GeneTestWindow.h"
 #include "toolkit/DateSettings.h"
 #include "toolkit/Edit.h"
@@ -190,6 +191,29 @@ TEST_F(BaseGeneTest, InvalidDateRefusesThePageChange) {
               c.allowed ? std::vector<std::string>{} : std::vector<std::string>{"not a date"})
         << c.text;
     EXPECT_FALSE(w->ChangingPage);
+  }
+}
+
+TEST_F(BaseGeneTest, LeavingABadDateForCancelIsCheckedIn70Only) {
+  manager->messages["E000005"] = "not a date";
+  struct {
+    TModuleRelease release;
+    bool checked;
+  } cases[] = {{TModuleRelease::Release90, false}, {TModuleRelease::Release70, true}};
+  for (const auto& c : cases) {
+    TReleaseScope release(c.release);
+    dialogs.Clear();
+    TfrmGeneTest* w = ShownWindow();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    w->me01->SetText("2009/02/30");
+    w->me01->SetFocus();
+    w->btnCancel->SetFocus();
+    EXPECT_EQ(w->CheckFailed, c.checked) << ReleaseName(c.release);
+    EXPECT_EQ(Texts(), c.checked ? std::vector<std::string>{"not a date"}
+                                 : std::vector<std::string>{})
+        << ReleaseName(c.release);
+    toolkit::Free(w);
   }
 }
 

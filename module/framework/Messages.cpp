@@ -5,6 +5,7 @@
 
 #include "support/Format.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 
 using automation::Variant;
 
@@ -49,7 +50,8 @@ std::string TGeneServices::GetMessageText(const std::string& Type, const std::st
 }
 
 void TGeneServices::ShowCode(const std::string& Code) {
-  if (CancelHasFocus()) return;
+  // The user is leaving: no message, nothing logged (7.0 still tells and logs).
+  if (!IsRelease70() && CancelHasFocus()) return;
   if (Code.empty()) {
     MessageCodes.clear();
     MessageLog.clear();
@@ -83,7 +85,7 @@ void TGeneServices::ShowCode(const std::string& Code) {
 }
 
 void TGeneServices::RecordError(const std::string& Text) {
-  if (CancelHasFocus()) return;
+  if (!IsRelease70() && CancelHasFocus()) return;
   const std::string text = detail::TrimText(Text);
   if (text.empty()) {
     MessageCodes.clear();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "testdata/ScriptedPartners.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
@@ -91,13 +92,30 @@ TEST_F(MessagesTest, RawErrorsAreLoggedOnceUnderThePseudoCode) {
   EXPECT_EQ(services.MessageLog, "");
 }
 
-TEST_F(MessagesTest, NothingWhileCancelHasTheFocus) {
-  services.cancelFocused = true;
-  services.ShowCode("E;000013");
-  services.RecordError("boom");
-  services.ShowCode("");
-  EXPECT_EQ(services.MessageCodes, "");
-  EXPECT_TRUE(dialogs.Shown().empty());
+TEST_F(MessagesTest, WhileCancelHasTheFocusOnly70ShowsAndRecords) {
+  // 9.0 stays silent for a user who is leaving; 7.0 shows and records all the same.
+  struct {
+    TModuleRelease release;
+    std::string codes;
+    size_t dialogs;
+  } cases[] = {
+      {TModuleRelease::Release90, "", 0},
+      {TModuleRelease::Release70, "E;000013; E;-1; ", 1},
+  };
+  for (const auto& c : cases) {
+    TReleaseScope release(c.release);
+    toolkit::ScriptedDialogRunner shown;
+    services.MessageCodes.clear();
+    services.MessageLog.clear();
+    services.cancelFocused = true;
+    services.ShowCode("E;000013");
+    services.RecordError("boom");
+    EXPECT_EQ(services.MessageCodes, c.codes) << ReleaseName(c.release);
+    EXPECT_EQ(shown.Shown().size(), c.dialogs) << ReleaseName(c.release);
+    // An empty code clears the logs only where codes are taken at all.
+    services.ShowCode("");
+    EXPECT_EQ(services.MessageCodes, "") << ReleaseName(c.release);
+  }
 }
 
 TEST_F(MessagesTest, TextThatDoesNotFitItsArgumentsShowsTheArgumentsPlainly) {

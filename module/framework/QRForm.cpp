@@ -8,6 +8,7 @@
 #include "os/CodePage.h"
 #include "os/Paths.h"
 #include "support/GbkText.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/Bitmap.h"
 #include "toolkit/DataSet.h"
 #include "toolkit/Graphics.h"
@@ -103,6 +104,8 @@ void TQRForm::FormCreate(Component* /*Sender*/) {
   TextsConverted = false;
   LangPacksOnShow = true;
   const bool english = UiCodePage() == "437";
+  // 7.0 draws its buttons' pictures as they come: no generated disabled image.
+  const bool disabledPictures = !IsRelease70();
   const std::vector<Component*> components = ComponentList();
   // The roles of the classes met so far, for this pass (no class is registered meanwhile).
   std::vector<std::pair<std::pair<const QMetaObject*, const QMetaObject*>, CreationRole>> roles;
@@ -120,7 +123,7 @@ void TQRForm::FormCreate(Component* /*Sender*/) {
         font->SetName("Tahoma");
       }
     }
-    switch (role.glyphs) {
+    switch (disabledPictures ? role.glyphs : CreationRole::None) {
       case CreationRole::Own:
         AddDisabledGlyph(c);
         break;

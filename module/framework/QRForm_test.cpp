@@ -17,6 +17,7 @@
 #include "localisation/testdata/TestInstallation.h"
 #include "os/CodePage.h"
 #include "support/GbkText.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/Button.h"
 #include "toolkit/CheckBox.h"
@@ -274,6 +275,40 @@ TEST(QRForm, ButtonsWithOnePictureGetTheDisabledImage) {
   std::filesystem::create_directories(std::filesystem::path(picture).parent_path());
   EXPECT_TRUE(toolkit::SaveWindowPicture(form, picture));
   toolkit::Free(form);
+}
+
+TEST(QRForm, DisabledImagesAreGeneratedIn90Only) {
+  // The same buttons in each release: 9.0 appends the disabled image, 7.0 keeps one picture.
+  struct {
+    TModuleRelease release;
+    int numGlyphs;
+    int widthFactor;
+  } cases[] = {
+      {TModuleRelease::Release90, 2, 2},
+      {TModuleRelease::Release70, 1, 1},
+  };
+  for (const auto& c : cases) {
+    TReleaseScope release(c.release);
+    TestInstallation installation("936");
+    TfrmLangB* form = toolkit::CreateForm<TfrmLangB>(nullptr);
+    auto* speed = form->Add<toolkit::SpeedButton>("btnSpeed");
+    speed->Glyph()->Assign(SampleGlyph());
+    auto* library = form->Add<TGSpeedButton>("btnLookup");
+    library->SetGlyphIndex(8);
+    const int libraryWidth = library->Glyph()->Width();
+    auto* panel = form->Add<TSelectPanel>("spReturn");
+    panel->SetStyle(sp_Discrete);
+    const int listWidth = panel->ListButton()->Glyph()->Width();
+    form->FormCreate(form);
+    const std::string name = ReleaseName(c.release);
+    EXPECT_EQ(speed->NumGlyphs(), c.numGlyphs) << name;
+    EXPECT_EQ(speed->Glyph()->Width(), 16 * c.widthFactor) << name;
+    EXPECT_EQ(library->NumGlyphs(), c.numGlyphs) << name;
+    EXPECT_EQ(library->Glyph()->Width(), libraryWidth * c.widthFactor) << name;
+    EXPECT_EQ(panel->ListButton()->NumGlyphs(), c.numGlyphs) << name;
+    EXPECT_EQ(panel->ListButton()->Glyph()->Width(), listWidth * c.widthFactor) << name;
+    toolkit::Free(form);
+  }
 }
 
 TEST(QRForm, SelectionPanelListButtonsGetTheDisabledImage) {

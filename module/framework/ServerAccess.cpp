@@ -9,6 +9,7 @@
 #include "os/Blanks.h"
 #include "os/CodePage.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "support/Logs.h"
 #include "support/VarnelIni.h"
 
@@ -286,7 +287,8 @@ bool TGeneServices::QueryServer(const std::string& Table, const std::string& Key
 bool TGeneServices::CheckServerValue(const Variant& Table, const Variant& Key,
                                      const Variant& Params, Variant& Result, int Index,
                                      const std::string& MsgType) {
-  if (CancelHasFocus()) return true;
+  // Leaving for Cancel validates nothing; 7.0 validates all the same.
+  if (!IsRelease70() && CancelHasFocus()) return true;
   if (VarIsNullOrEmpty(Params)) {
     Result = Variant();
     return true;
@@ -316,7 +318,8 @@ bool TGeneServices::CheckServerValue(const Variant& Table, const Variant& Key,
 void TGeneServices::GetCounterValue(const std::string& Name, const Variant& Params,
                                     Variant& Result) {
   Result = Variant();
-  if (!Counter.IsDispatch()) return;
+  // 7.0 asks the counter for no values: nothing of that release needs one.
+  if (IsRelease70() || !Counter.IsDispatch()) return;
   Variant args[] = {Variant(detail::UpperText(Name)), Params,
                     automation::VarArrayOf({Variant(CompanyCode), Variant(SystemDbName)})};
   const bool byRef[] = {false, true, false};

@@ -11,6 +11,7 @@
 #include "net/DispatchServer.h"
 #include "support/LibStrs.h"
 #include "support/Logs.h"
+#include "support/ModuleRelease.h"
 #include "testdata/ScriptedPartners.h"
 #include "toolkit/Dialogs.h"
 
@@ -221,9 +222,24 @@ TEST_F(ServerAccessTest, CheckServerValueShortcutsAndRefusals) {
   EXPECT_TRUE(services.CheckServerValue("PURTH", "01", Variant::Null(), result, 0, "E"));
   EXPECT_TRUE(result.IsEmpty());
 
-  services.cancelFocused = true;
-  EXPECT_TRUE(services.CheckServerValue("PURTH", "99", VarArrayOf({"K"}), result, 0, "E"));
-  EXPECT_EQ(manager->validator->calls.size(), 0u) << "no validation while the user cancels";
+  // While the user leaves for Cancel 9.0 validates nothing; 7.0 validates and refuses.
+  struct {
+    TModuleRelease release;
+    bool answer;
+    size_t validations;
+  } leaving[] = {
+      {TModuleRelease::Release90, true, 0},
+      {TModuleRelease::Release70, false, 1},
+  };
+  for (const auto& c : leaving) {
+    TReleaseScope release(c.release);
+    manager->validator->calls.clear();
+    services.cancelFocused = true;
+    EXPECT_EQ(services.CheckServerValue("PURTH", "99", VarArrayOf({"K"}), result, 0, "N"), c.answer)
+        << ReleaseName(c.release);
+    EXPECT_EQ(manager->validator->CountOf("CheckValue"), static_cast<int>(c.validations))
+        << ReleaseName(c.release);
+  }
   services.cancelFocused = false;
 
   manager->messages["I000008"] = "no such document";
@@ -263,6 +279,27 @@ TEST_F(ServerAccessTest, CounterValueIsAskedWithUpperCaseNameAndCompany) {
   EXPECT_EQ(call.args[0], Variant("RESULTCONNECTSTRING"));
   EXPECT_EQ(call.args[1], VarArrayOf({"p"}));
   EXPECT_EQ(call.args[2], VarArrayOf({"SDTest60", "SYSDB"}));
+}
+
+TEST_F(ServerAccessTest, CounterValuesExistIn90Only) {
+  services.Counter = Variant(manager->counter);
+  manager->counter->counters["RESULTCONNECTSTRING"] = "Driver=SQLite";
+  struct {
+    TModuleRelease release;
+    Variant expected;
+    size_t asked;
+  } cases[] = {
+      {TModuleRelease::Release90, Variant("Driver=SQLite"), 1},
+      {TModuleRelease::Release70, Variant(), 0},
+  };
+  for (const auto& c : cases) {
+    TReleaseScope release(c.release);
+    manager->counter->calls.clear();
+    Variant result = "stale";
+    services.GetCounterValue("ResultConnectString", VarArrayOf({"p"}), result);
+    EXPECT_EQ(result, c.expected) << ReleaseName(c.release);
+    EXPECT_EQ(manager->counter->CallsOf("GetCounter").size(), c.asked) << ReleaseName(c.release);
+  }
 }
 
 TEST_F(ServerAccessTest, LookupSendsItsNineteenArguments) {

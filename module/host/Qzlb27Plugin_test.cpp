@@ -23,6 +23,7 @@
 #include "host/testdata/HostRoad.h"
 #include "qzlb27/Controller.h"
 #include "toolkit/Component.h"
+#include "toolkit/Control.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Properties.h"
 
@@ -60,7 +61,9 @@ std::vector<std::string> ExportedSymbols(const char* file) {
 }
 
 TEST(Qzlb27Plugin, ExportsGetControllerAlone) {
-  EXPECT_EQ(ExportedSymbols(QZLB27_PLUGIN), std::vector<std::string>{"GetController"});
+  for (const char* plugin : {QZLB27_PLUGIN, QZLB27_PLUGIN70}) {
+    EXPECT_EQ(ExportedSymbols(plugin), std::vector<std::string>{"GetController"}) << plugin;
+  }
 }
 
 using hostroad::Listen;
@@ -80,18 +83,34 @@ QWidget* ModuleWindow() {
   return nullptr;
 }
 
+// The two plug-ins the build makes, with what tells their releases apart in the window.
+struct PluginRelease {
+  const char* file;
+  const char* release;    // what the controller reports
+  bool hourlyPeriod;      // the schedule page offers every N hours
+  bool notifySwitches;    // the two notification switches are shown instead of the notice box
+};
+constexpr PluginRelease kReleases[] = {
+    {QZLB27_PLUGIN, "9.0", true, false},
+    {QZLB27_PLUGIN70, "7.0", false, true},
+};
+
 // One host's road with the real plug-in, in a process where nothing else has loaded it.
-int HostRoad() {
+int HostRoad(const PluginRelease& plugin) {
   scripted::ClientInstallation client{"127.0.0.1", 211};
   automation::RegisterClass("ReportCounterS.dmReportCounter",
                             [] { return std::make_shared<StartJobServer>(); });
   toolkit::ScriptedDialogRunner dialogs;
-  auto library = automation::DynamicLibrary::Load(QZLB27_PLUGIN);
+  auto library = automation::DynamicLibrary::Load(plugin.file);
   auto* entry = library->EntryAs<TDLLBaseController*()>(qzlb27::GetControllerEntry);
   if (entry == nullptr) return Fail(1, "no GetController");
   auto manager = hostroad::StartManager();
   std::vector<std::int32_t> heard;
   std::unique_ptr<TDLLBaseController> controller(entry());
+  if (controller->Release == nullptr || std::string(controller->Release) != plugin.release) {
+    return Fail(13, std::string("the controller reports release ") +
+                        (controller->Release != nullptr ? controller->Release : "(none)"));
+  }
   controller->Manager = Variant(manager);
   controller->OnHostEvent = {&Listen, &heard};
 
@@ -112,6 +131,15 @@ int HostRoad() {
   if (toolkit::GetStrPropOf(me01, "EditMask") != "!aaaa-aaaaaaaaaaa;0; ") {
     return Fail(7, "me01's mask is " + toolkit::GetStrPropOf(me01, "EditMask"));
   }
+  if ((form->FindComponent("rbEveryHour") != nullptr) != plugin.hourlyPeriod) {
+    return Fail(14, "the hourly period is there in the wrong release");
+  }
+  auto* alarm = dynamic_cast<toolkit::Control*>(form->FindComponent("grpAlarm"));
+  auto* notice = form->FindComponent("chkNotify");
+  if (alarm == nullptr || alarm->Visible() != plugin.notifySwitches ||
+      (notice != nullptr) == plugin.notifySwitches) {
+    return Fail(15, "the notification controls are those of the other release");
+  }
   Variant info;
   if (controller->GetLoginInfo(info) != 0 ||
       !(info == VarArrayOf({"796", "DEMO", "QZLB27", "Purchase returns"}))) {
@@ -129,9 +157,13 @@ int HostRoad() {
 }
 
 TEST(Qzlb27Plugin, LoadedByNameInitModuleCreatesTheModuleWindow) {
-  // A process of its own: the controller tests load a plug-in build of the same name.
+  // A process of its own for each: the controller tests load a plug-in build of the same name,
+  // and the two releases share it too.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::_Exit(HostRoad()), ::testing::ExitedWithCode(0), "");
+  for (const PluginRelease& plugin : kReleases) {
+    EXPECT_EXIT(std::_Exit(HostRoad(plugin)), ::testing::ExitedWithCode(0), "")
+        << "release " << plugin.release;
+  }
 }
 
 // The bare host (testdata/BareHost.cpp) in a process of its own with the environment given

@@ -10,6 +10,7 @@
 #include "os/SystemInfo.h"
 #include "support/GbkText.h"
 #include "support/Logs.h"
+#include "support/ModuleRelease.h"
 
 namespace {
 
@@ -155,10 +156,13 @@ TVarnelIniC::TVarnelIniC() {
   SupportCallBack = IsYes(file.ReadString("Server Information", "SupportCallBack", "0"));
   const std::string computers = file.ReadString("Server Information", "ComputerName", "127.0.0.1");
   const int port = file.ReadInteger("Server Information", "ServerPort", 211);
-  AutoCheckNewMsg = file.ReadString("TaskMessageCenter Setting", "AutoCheckNewMsg", "1");
-  CheckInterval = file.ReadString("TaskMessageCenter Setting", "CheckInterval", "1");
-  PopupMsg = file.ReadString("TaskMessageCenter Setting", "PopupMsg", "1");
-  LoginCheck = file.ReadString("TaskMessageCenter Setting", "LoginCheck", "0");
+  // 7.0 has no task message centre: its settings keep their defaults.
+  if (!IsRelease70()) {
+    AutoCheckNewMsg = file.ReadString("TaskMessageCenter Setting", "AutoCheckNewMsg", "1");
+    CheckInterval = file.ReadString("TaskMessageCenter Setting", "CheckInterval", "1");
+    PopupMsg = file.ReadString("TaskMessageCenter Setting", "PopupMsg", "1");
+    LoginCheck = file.ReadString("TaskMessageCenter Setting", "LoginCheck", "0");
+  }
   ComputeModes(*this);
 
   std::string names = Trim(computers);
@@ -207,10 +211,13 @@ TVarnelIniS::TVarnelIniS() {
   s.ElementAt(0, 6) = number("DBE Setting", "MainConnectionTimeOut", 300);
   s.ElementAt(0, 7) = number("DBE Setting", "MainCommandTimeOut", 3000);
   const std::string mainServer = s.ElementAt(0, 5).AsAnsi();
-  SystemControlAddress = file.ReadString("DBE Setting", "SystemControlAddress", "");
-  if (Trim(SystemControlAddress).empty()) SystemControlAddress = mainServer;
-  OtherSystemControlAddress = file.ReadString("DBE Setting", "OtherSystemControlAddress", "");
-  if (Trim(OtherSystemControlAddress).empty()) OtherSystemControlAddress = mainServer;
+  // 7.0 knows no system control servers: both addresses stay empty.
+  if (!IsRelease70()) {
+    SystemControlAddress = file.ReadString("DBE Setting", "SystemControlAddress", "");
+    if (Trim(SystemControlAddress).empty()) SystemControlAddress = mainServer;
+    OtherSystemControlAddress = file.ReadString("DBE Setting", "OtherSystemControlAddress", "");
+    if (Trim(OtherSystemControlAddress).empty()) OtherSystemControlAddress = mainServer;
+  }
   s.ElementAt(1, 0) = text("TempAlias", "OstrelTemp");
   s.ElementAt(1, 1) = text("TempUserName", "sa");
   s.ElementAt(1, 2) = DecodeSQLSa(file.ReadString("DBE Setting", "TempPassword", ""));

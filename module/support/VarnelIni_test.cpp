@@ -10,6 +10,7 @@
 
 #include "os/SystemInfo.h"
 #include "support/Logs.h"
+#include "support/ModuleRelease.h"
 
 namespace {
 
@@ -159,6 +160,41 @@ TEST_F(Installation, ServerReaderReadsDatabaseSettings) {
   std::vector<std::string> list = {"left over", "from before"};
   ini.GetWorkDLLPaths(list);
   EXPECT_THAT(list, ElementsAre(root_ + "S_JOBS/"));
+}
+
+TEST_F(Installation, ReleaseDecidesTheTaskCentreAndControlServerKeys) {
+  // The same files read by each release: 7.0 leaves the task message centre and the system
+  // control servers at their defaults; every other key is read alike.
+  CopyFixture("VarnelC.ini");
+  CopyFixture("VarnelS.ini");
+  struct {
+    TModuleRelease release;
+    const char* autoCheck;
+    const char* interval;
+    const char* popup;
+    const char* loginCheck;
+    const char* control;
+    const char* otherControl;
+  } cases[] = {
+      {TModuleRelease::Release90, "0", "5", "0", "1", "dbhost", "ctrl2"},
+      {TModuleRelease::Release70, "1", "1", "1", "0", "", ""},
+  };
+  for (const auto& c : cases) {
+    TReleaseScope release(c.release);
+    const std::string name = ReleaseName(c.release);
+    TVarnelIniC client;
+    EXPECT_EQ(client.AutoCheckNewMsg, c.autoCheck) << name;
+    EXPECT_EQ(client.CheckInterval, c.interval) << name;
+    EXPECT_EQ(client.PopupMsg, c.popup) << name;
+    EXPECT_EQ(client.LoginCheck, c.loginCheck) << name;
+    EXPECT_THAT(Servers(client.ServerList), ElementsAre("srv1:7000", "srv2:7000")) << name;
+    EXPECT_EQ(client.UICodePage, "950") << name;
+    TVarnelIniS server;
+    EXPECT_EQ(server.SystemControlAddress, c.control) << name;
+    EXPECT_EQ(server.OtherSystemControlAddress, c.otherControl) << name;
+    EXPECT_EQ(server.DBSettings.ElementAt(0, 5), Variant("dbhost")) << name;
+    EXPECT_EQ(server.DBKind, 1) << name;
+  }
 }
 
 TEST_F(Installation, DatabaseKindByMainType) {
