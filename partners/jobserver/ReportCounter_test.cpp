@@ -289,6 +289,8 @@ TEST(ReportCounterClass, CreatedByClassNameThroughTheRegistryStore) {
       << "[DBPasswordCtrl]\nComputerName=127.0.0.2\nServerPort=7211\n"
          "[DBE Setting]\nMainDBType=ORACLE\n"
          "[Job Server]\nStore=jobs.db\nWorkers=3\nTimeLimit=90\nName=site-a\n"
+         "MaxRequestBytes=5000\nMaxValueBytes=700\nMaxJobsPerUser=7\nMaxBytesPerUser=90000\n"
+         "RunWait=2.5\n"
          "[WorkDLLPath]\nLib=" QZLB27_TESTJOB_DIR "\n";
   const char* previous = getenv("QRN_REGISTRY");
   const std::string saved = previous ? previous : "";
@@ -301,6 +303,11 @@ TEST(ReportCounterClass, CreatedByClassNameThroughTheRegistryStore) {
   EXPECT_EQ(s.Workers, 3);
   EXPECT_EQ(s.TimeLimit, 90);
   EXPECT_EQ(s.Name, "site-a");
+  EXPECT_EQ(s.MaxRequestBytes, 5000);
+  EXPECT_EQ(s.MaxValueBytes, 700);
+  EXPECT_EQ(s.MaxJobsPerUser, 7);
+  EXPECT_EQ(s.MaxBytesPerUser, 90000);
+  EXPECT_EQ(s.RunWait, 2.5);
   EXPECT_EQ(s.DBKind, 1);
   EXPECT_NE(s.Store.find(folder.Path() + "/jobs.db"), std::string::npos) << s.Store;
   ASSERT_EQ(s.WorkDLLPaths.size(), 1u);
