@@ -15,6 +15,9 @@
 #   FileServer/       the file server: qzlb27s.so.zip (the newer job library) and its description,
 #                     signed with a key pair made for this installation
 #   UpdatePublicKey.pem  the public half of that key, which the updater checks descriptions with
+#   JobServer.key     the installation key (mode 0600) every connection to the job-server daemon
+#                     proves it holds: the daemon's and each workstation's copy (VarnelS.ini
+#                     [Job Server] KeyFile, VarnelC.ini [Server Information] KeyFile)
 #   MultiLanguage/    the language packs, Help/ the help pages, Log/ the alert logs
 #   remote/           a second workstation of the same installation whose job server is the
 #                     daemon at 127.0.0.2 (its own registry.ini and VarnelC.ini)
@@ -68,6 +71,7 @@ function(write_client folder computer)
     "[ProductVersion]\nVersion=9.0\n"
     "[CodePage]\nUICodePage=936\nDBCodePage=936\n"
     "[Server Information]\nComputerName=${computer}\nServerPort=${DAEMON_PORT}\nSupportCallBack=0\n"
+    "KeyFile=JobServer.key\n"
     "[TaskMessageCenter Setting]\nAutoCheckNewMsg=1\nCheckInterval=1\nPopupMsg=1\nLoginCheck=0\n"
     "[Work Center]\nFileServer=${root}FileServer\nHelpPath=${root}Help\nProductID=3\n")
 endfunction()
@@ -82,7 +86,7 @@ file(WRITE "${DEST}/VarnelS.ini"
   "MainDBType=SQLITE\nMainDBName=QRNSYS.db\nMainServerName=\n"
   "[DBPasswordCtrl]\nComputerName=127.0.0.2\nServerPort=${DAEMON_PORT}\n"
   "[Job Server]\nStore=JobServer.db\nErpDatabase=Driver=SQLite;Database=${root}QRNSYS.db\n"
-  "Workers=2\nTimeLimit=120\nPoll=1\nStopWait=5\n"
+  "Workers=2\nTimeLimit=120\nPoll=1\nStopWait=5\nKeyFile=JobServer.key\n"
   "[WorkDLLPath]\nQZL=C_PKG\n")
 
 # ---- Language packs, help pages, the second workstation's folders
@@ -125,6 +129,14 @@ if(DEFINED PORTAL_ADDRESS AND NOT "${PORTAL_ADDRESS}" STREQUAL "")
     message(FATAL_ERROR "DemoInstallation: the portal settings were not written")
   endif()
 endif()
+# The installation key, made by the daemon itself (random, mode 0600); the second workstation
+# gets its copy, as an administrator copies it to each workstation.
+execute_process(COMMAND "${JOBSERVER_EXE}" --make-key "${DEST}/JobServer.key"
+  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "DemoInstallation: the installation key was not made: ${error}")
+endif()
+file(COPY "${DEST}/JobServer.key" DESTINATION "${DEST}/remote")
 set(ENV{QRN_REGISTRY} "${DEST}/registry.ini")
 execute_process(COMMAND "${JOBSERVER_EXE}" --grant "*,*,YYYYYYYY"
   RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE error)

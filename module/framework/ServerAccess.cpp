@@ -3,9 +3,12 @@
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 
 #include "automation/ClassRegistry.h"
 #include "automation/DateTime.h"
+#include "net/InstallationKey.h"
+#include "os/IniFile.h"
 #include "os/Blanks.h"
 #include "os/CodePage.h"
 #include "support/LibStrs.h"
@@ -384,6 +387,21 @@ std::string TGeneServices::PhraseText() {
 
 // ---- Job server ---------------------------------------------------------------------------------
 
+// The installation key a job server over the network asks for: the file [Server Information]
+// KeyFile of the client configuration names (relative to the client folder), by default
+// "JobServer.key" there. Without that default file, and with a server in process, there is no
+// key; a key file that is named or present but cannot serve raises its reason.
+std::string TGeneServices::JobServerKey(const TVarnelIniC& ini) {
+  if (IsLoopbackAddress(MainMidas.Address())) return std::string();
+  const std::string named =
+      os::IniFile(ini.IniFileName).ReadString("Server Information", "KeyFile", "");
+  const std::string file =
+      ResolvePath(named.empty() ? "JobServer.key" : named, ini.ClientPath.empty() ? "./" : ini.ClientPath);
+  std::error_code error;
+  if (named.empty() && !std::filesystem::exists(file, error)) return std::string();
+  return net::ReadInstallationKey(file);
+}
+
 bool TGeneServices::ConfigureJobConnection() {
   try {
     MainMidas.Close();
@@ -400,6 +418,7 @@ bool TGeneServices::ConfigureJobConnection() {
         const int column = list.Array().LowBound(2);
         MainMidas.SetAddress(automation::VarToStr(list.ElementAt(row, column)));
         MainMidas.SetPort(list.ElementAt(row + 1, column).AsInteger());
+        MainMidas.SetKey(JobServerKey(ini));
       }
     }
     if (!error.empty()) ShowCode(error);

@@ -27,6 +27,8 @@
 #include "net/SocketConnection.h"
 #include "toolkit/Dialogs.h"
 
+class TVarnelIniC;
+
 class TGeneServices {
  public:
   TGeneServices();
@@ -137,9 +139,12 @@ class TGeneServices {
 
   // ---- Job server ----
   // Disconnects MainMidas and sets its address and port from the client configuration's first
-  // server. Message codes already recorded during this initialisation are the error: shown once
-  // more, result false. A raised error is recorded and gives false.
+  // server, and the installation key a server over the network asks for (JobServerKey).
+  // Message codes already recorded during this initialisation are the error: shown once
+  // more, result false. A raised error (a key file that cannot serve) is recorded and gives
+  // false.
   bool ConfigureJobConnection();
+  std::string JobServerKey(const TVarnelIniC& ini);
   // Connects to the job server: at 127.0.0.1 the server object is created in process by the
   // connection's server name and no socket is opened; otherwise the socket connection opens and
   // JobServer is its application server. A raised error is recorded and gives false.

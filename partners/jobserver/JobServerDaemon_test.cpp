@@ -17,6 +17,7 @@
 
 #include "JobStore.h"
 #include "ReportCounter.h"
+#include "net/InstallationKey.h"
 #include "net/SocketConnection.h"
 #include "testdata/TestKit.h"
 
@@ -125,18 +126,26 @@ class DaemonTest : public ::testing::Test {
     JobStore(settings.Store).SetRights({"*", "*", "YYYYYYYY", "", {}});
     return true;
   }();
+  // The installation key the daemons and their clients share.
+  const std::string keyFile = MakeKey(folder);
+
+  static std::string MakeKey(const TempFolder& folder) {
+    net::MakeInstallationKey(folder.File("JobServer.key"));
+    return folder.File("JobServer.key");
+  }
 
   std::vector<std::string> Args(const std::string& name, std::vector<std::string> more = {}) {
     std::vector<std::string> args = {
         "--address",  "127.0.0.1",       "--port", "0",      "--store", settings.Store, "--name",
         name,         "--workers",       "2",      "--poll", "0.05",    "--stop-wait",  "0",
-        "--work-dir", QZLB27_TESTJOB_DIR};
+        "--work-dir", QZLB27_TESTJOB_DIR, "--key-file", keyFile};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
 
-  static std::unique_ptr<net::SocketConnection> Connect(int port) {
+  std::unique_ptr<net::SocketConnection> Connect(int port) const {
     auto c = std::make_unique<net::SocketConnection>();
+    c->SetKey(net::ReadInstallationKey(keyFile));
     c->SetAddress("127.0.0.1");
     c->SetPort(port);
     c->SetServerName(kReportCounterClass);

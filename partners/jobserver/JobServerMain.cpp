@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "automation/DateTime.h"
 #include "db/ErpDatabase.h"
 #include "net/DispatchServer.h"
+#include "net/InstallationKey.h"
 
 namespace {
 
@@ -54,7 +56,8 @@ void PrintHelp(const TJobServerSettings& s) {
          "[WorkDLLPath]);\n"
          "options override them.\n\n"
          "Options:\n"
-         "  --address ADDR      address to listen on          [DBPasswordCtrl] ComputerName\n"
+         "  --address ADDR      address to listen on (127.0.0.1; 0.0.0.0: every address)\n"
+         "                                                     [DBPasswordCtrl] ComputerName\n"
          "  --port N            port (0: any free port)        [DBPasswordCtrl] ServerPort\n"
          "  --store TEXT        connection string or SQLite file of the store   [Job Server] "
          "Store\n"
@@ -84,13 +87,20 @@ void PrintHelp(const TJobServerSettings& s) {
          "MaxBytesPerUser\n"
          "  --run-wait SEC      how long a client's direct run waits for a free worker\n"
          "                                                     [Job Server] RunWait\n"
+         "  --key-file FILE     the installation key clients must hold   [Job Server] KeyFile\n"
+         "  --make-key FILE     write a new installation key (mode 0600) and exit\n"
+         "  --idle-timeout SEC  close a connection without a working call for so long\n"
+         "                                                     [Job Server] IdleTimeout\n"
+         "  --max-connections N connections served at once     [Job Server] MaxConnections\n"
+         "  --max-per-address N connections from one address   [Job Server] "
+         "MaxConnectionsPerAddress\n"
          "  --grant USER,PROGRAM,RIGHTS[,LIMIT[,PARAM...]]   store rights (\"*\" for any) and "
          "exit\n"
          "  --help              print this text and the settings in effect, and exit\n\n"
          "Settings in effect:\n"
          "  configuration  "
       << (s.ConfigFile.empty() ? std::string("(none found)") : s.ConfigFile) << "\n"
-      << "  address        " << (s.Address.empty() ? std::string("0.0.0.0") : s.Address) << "\n"
+      << "  address        " << (s.Address.empty() ? std::string("127.0.0.1") : s.Address) << "\n"
       << "  port           " << s.Port << "\n"
       << "  store          " << s.Store << "\n"
       << "  erp-database   " << (s.ErpDatabase.empty() ? std::string("(none)") : s.ErpDatabase)
@@ -113,7 +123,11 @@ void PrintHelp(const TJobServerSettings& s) {
       << "  request limit  " << s.MaxRequestBytes << " bytes, " << s.MaxValueBytes
       << " bytes a text\n"
       << "  user quota     " << s.MaxJobsPerUser << " jobs, " << s.MaxBytesPerUser << " bytes\n"
-      << "  run-wait       " << s.RunWait << " s\n";
+      << "  run-wait       " << s.RunWait << " s\n"
+      << "  key-file       " << (s.KeyFile.empty() ? std::string("(none)") : s.KeyFile) << "\n"
+      << "  idle-timeout   " << s.IdleTimeout << " s\n"
+      << "  connections    " << s.MaxConnections << ", " << s.MaxConnectionsPerAddress
+      << " per address\n";
   for (const std::string& folder : s.WorkDLLPaths)
     std::cout << "  work-dir       " << folder << "\n";
 }
@@ -203,6 +217,27 @@ int main(int argc, char** argv) {
       if (!workDirsGiven) s.WorkDLLPaths.clear();
       workDirsGiven = true;
       s.WorkDLLPaths.push_back(value);
+    } else if (option == "--key-file") {
+      s.KeyFile = value;
+    } else if (option == "--make-key") {
+      try {
+        net::MakeInstallationKey(value);
+      } catch (const std::exception& e) {
+        std::cerr << "qzlb27-jobserver: " << e.what() << "\n";
+        return 1;
+      }
+      std::cout << "A new installation key is in " << value
+                << ": copy it to every workstation (mode 0600) and name it there\n";
+      return 0;
+    } else if (option == "--idle-timeout") {
+      if (!needNumber()) return 2;
+      s.IdleTimeout = number;
+    } else if (option == "--max-connections") {
+      if (!needNumber() || number < 1) return 2;
+      s.MaxConnections = static_cast<int>(number);
+    } else if (option == "--max-per-address") {
+      if (!needNumber()) return 2;
+      s.MaxConnectionsPerAddress = static_cast<int>(number);
     } else if (option == "--admin-key") {
       s.AdminKey = value;
     } else if (option == "--max-request-bytes" || option == "--max-value-bytes" ||
@@ -224,7 +259,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (s.Address.empty()) s.Address = "0.0.0.0";
+  // A daemon is reached from other computers only where an address is configured.
+  if (s.Address.empty()) s.Address = "127.0.0.1";
   if (s.Name.empty()) s.Name = HostName() + ":" + std::to_string(s.Port);
   if (help) {
     PrintHelp(s);
@@ -288,6 +324,21 @@ int main(int argc, char** argv) {
   net::ServerOptions options;
   options.classNames = {kReportCounterClass};
   options.log = [](std::string_view line) { Log(std::string(line)); };
+  // Every connection proves it belongs to the installation: without a usable key, nothing is
+  // served.
+  try {
+    options.key = net::ReadInstallationKey(s.KeyFile);
+  } catch (const std::exception& e) {
+    Log(std::string("Cannot serve: ") + e.what() +
+        ". Make a key with qzlb27-jobserver --make-key FILE and name it in [Job Server] KeyFile "
+        "or with --key-file");
+    return 1;
+  }
+  options.idleTimeout = std::chrono::milliseconds(static_cast<long long>(s.IdleTimeout * 1000));
+  // The cheap questions a client may repeat do not keep its connection open.
+  options.idleCalls = {"ErrorDescript", "SQLType"};
+  options.maxConnections = static_cast<size_t>(std::max(1, s.MaxConnections));
+  options.maxConnectionsPerAddress = static_cast<size_t>(std::max(0, s.MaxConnectionsPerAddress));
   net::DispatchServer server(options);
   try {
     server.Listen(s.Address, static_cast<uint16_t>(s.Port));

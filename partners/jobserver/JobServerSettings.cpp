@@ -106,6 +106,14 @@ TJobServerSettings ReadJobServerSettings() {
   s.MaxJobsPerUser = file.ReadInteger(kSection, "MaxJobsPerUser", s.MaxJobsPerUser);
   s.MaxBytesPerUser = ReadSeconds(file, "MaxBytesPerUser", static_cast<double>(s.MaxBytesPerUser));
   s.RunWait = ReadSeconds(file, "RunWait", s.RunWait);
+  const std::string keyFile = file.ReadString(kSection, "KeyFile", "");
+  if (!keyFile.empty() || !ini.ServerPath.empty())
+    s.KeyFile = ResolvePath(keyFile.empty() ? "JobServer.key" : keyFile,
+                            ini.ServerPath.empty() ? "./" : ini.ServerPath);
+  s.IdleTimeout = ReadSeconds(file, "IdleTimeout", s.IdleTimeout);
+  s.MaxConnections = file.ReadInteger(kSection, "MaxConnections", s.MaxConnections);
+  s.MaxConnectionsPerAddress =
+      file.ReadInteger(kSection, "MaxConnectionsPerAddress", s.MaxConnectionsPerAddress);
   s.Runner = file.ReadString(kSection, "Runner", "");
   if (s.Runner.empty()) s.Runner = DefaultRunner();
   s.WorkDLLPaths = ini.WorkDLLPaths;

@@ -4,7 +4,8 @@
 // daemon's command line.
 //
 // VarnelS.ini:
-//   [DBPasswordCtrl] ComputerName   address to listen on ("" or absent: every address)
+//   [DBPasswordCtrl] ComputerName   address to listen on ("" or absent: 127.0.0.1 alone; 0.0.0.0
+//                                   every address)
 //   [DBPasswordCtrl] ServerPort     port (211)
 //   [Job Server] Store              the store: a connection string (db/Connection.h) or a SQLite
 //                                   file, relative to ServerPath ("JobServer.db")
@@ -35,6 +36,14 @@
 //   [Job Server] MaxBytesPerUser    bytes of a user's schemes and unfinished jobs (16777216)
 //   [Job Server] RunWait            seconds a client's direct run waits for a free worker
 //                                   before it is refused (30)
+//   [Job Server] KeyFile            the installation key every connection must prove it holds
+//                                   (net/InstallationKey.h), relative to ServerPath
+//                                   ("JobServer.key"); without a usable key the daemon does not
+//                                   serve
+//   [Job Server] IdleTimeout        seconds a connection may go without a call that does work
+//                                   before it is closed (60)
+//   [Job Server] MaxConnections     connections served at once (64)
+//   [Job Server] MaxConnectionsPerAddress   connections from one address (16)
 //   [WorkDLLPath]                   folders of the job libraries (ServerPath + "S_PKG/")
 //   [CodePage] UICodePage           handed to jobs of types other than "B"
 //   [DBE Setting] MainDBType        answer of SQLType: 1 ORACLE, 2 DB2, else 0
@@ -65,6 +74,10 @@ struct TJobServerSettings {
   int MaxJobsPerUser = 100;
   long long MaxBytesPerUser = 16 << 20;
   double RunWait = 30;
+  std::string KeyFile;  // "" when no ServerPath is known and none is configured
+  double IdleTimeout = 60;
+  int MaxConnections = 64;
+  int MaxConnectionsPerAddress = 16;
   std::vector<std::string> WorkDLLPaths;
   std::string UICodePage = "936";
   int DBKind = 0;

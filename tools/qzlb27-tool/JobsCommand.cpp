@@ -19,6 +19,7 @@
 #include "automation/DateTime.h"
 #include "db/Connection.h"
 #include "localisation/LanguageController.h"
+#include "net/InstallationKey.h"
 #include "net/SocketConnection.h"
 #include "os/CodePage.h"
 #include "support/LibStrs.h"
@@ -41,6 +42,7 @@ struct JobsOptions {
   std::string address;
   std::optional<int> port;
   std::optional<std::string> key;
+  std::optional<std::string> keyFile;
   std::string language;
   bool json = false;
   bool active = false;
@@ -72,7 +74,7 @@ JobsOptions ReadOptions(const std::vector<std::string>& words) {
       continue;
     }
     static const char* const kValued[] = {"--store", "--address", "--port", "--admin-key",
-                                          "--lang"};
+                                          "--key-file", "--lang"};
     if (std::find(std::begin(kValued), std::end(kValued), option) == std::end(kValued))
       throw BadArgument("option '" + option + "' is not known to jobs");
     if (!value) {
@@ -93,6 +95,8 @@ JobsOptions ReadOptions(const std::vector<std::string>& words) {
       o.port = port;
     } else if (option == "--admin-key") {
       o.key = *value;
+    } else if (option == "--key-file") {
+      o.keyFile = *value;
     } else {  // --lang
       if (*value != "CHS" && *value != "CHT" && *value != "ENG")
         throw BadArgument("--lang '" + *value + "' is not CHS, CHT or ENG");
@@ -103,6 +107,7 @@ JobsOptions ReadOptions(const std::vector<std::string>& words) {
   if (o.store && !o.address.empty()) throw BadArgument("--store and --address exclude each other");
   if ((o.port || o.key) && o.address.empty())
     throw BadArgument("--port and --admin-key belong to --address");
+  if (o.keyFile && o.address.empty()) throw BadArgument("--key-file belongs to --address");
   if (needsJob) {
     if (positional.empty()) throw BadArgument("missing N (the job number)");
     o.jobNo = positional[0];
@@ -124,6 +129,8 @@ class Reach {
       connection_->SetAddress(o.address);
       connection_->SetPort(o.port.value_or(settings.Port));
       connection_->SetServerName(kReportCounterClass);
+      // The daemon serves only connections that hold the installation's key.
+      connection_->SetKey(net::ReadInstallationKey(o.keyFile.value_or(settings.KeyFile)));
       connection_->Open();
       admin_ = ServerAdministration(connection_->AppServer(), o.key.value_or(settings.AdminKey));
       return;
@@ -647,8 +654,9 @@ std::string JobsUsageText() {
          "      --store TEXT      the store (connection string or existing SQLite file); "
          "default:\n"
          "                        the one VarnelS.ini names, as the job server finds it\n"
-         "      --address ADDR    a job server daemon instead (with --port N, --admin-key KEY;\n"
-         "                        defaults from VarnelS.ini)\n"
+         "      --address ADDR    a job server daemon instead (with --port N, --admin-key KEY,\n"
+         "                        --key-file FILE: the installation key; defaults from\n"
+         "                        VarnelS.ini)\n"
          "      --lang LANG       CHS, CHT or ENG for the period and rules in words\n"
          "      --json            one line of JSON\n";
 }

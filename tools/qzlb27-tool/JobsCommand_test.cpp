@@ -17,6 +17,7 @@
 #include "ReportCounter.h"
 #include "Scheduler.h"
 #include "db/Connection.h"
+#include "net/InstallationKey.h"
 #include "testdata/TestKit.h"
 #include "testdata/ToolRun.h"
 
@@ -364,6 +365,8 @@ TEST_F(JobsRun, ThroughADaemonWithItsKey) {
   // so that only the failed job, made again below, runs there.
   for (const std::string& no : {queued_, daily_, weekly_, monthDay_, monthWeekday_, hourly_})
     ASSERT_EQ(Tool({"jobs", "cancel", no}).status, 0);
+  // The installation key, where the daemon and the tool find it by default (ServerPath).
+  net::MakeInstallationKey(root_ + "JobServer.key");
   std::vector<std::string> args = {
       QZLB27_JOBSERVER_EXE, "--address", "127.0.0.1", "--port",    "0",
       "--admin-key",        "s3cret",    "--name",    "tool-test", "--work-dir",
@@ -405,6 +408,14 @@ TEST_F(JobsRun, ThroughADaemonWithItsKey) {
   EXPECT_EQ(list.out, Tool({"jobs", "list", "--json"}).out);
   EXPECT_EQ(with({"jobs", "show", weekly_}, "s3cret").out, Tool({"jobs", "show", weekly_}).out);
   EXPECT_EQ(with({"jobs", "runs", failed_}, "s3cret").out, Tool({"jobs", "runs", failed_}).out);
+
+  // Without the installation's key the daemon is not reached at all.
+  net::MakeInstallationKey((folder_ / "other.key").string());
+  const Outcome stranger =
+      with({"jobs", "list", "--key-file", (folder_ / "other.key").string()}, "s3cret");
+  EXPECT_EQ(stranger.status, 1);
+  EXPECT_THAT(stranger.err, HasSubstr("did not take this installation's key"));
+  EXPECT_EQ(stranger.out, "");
 
   const Outcome wrong = with({"jobs", "list"}, "guess");
   EXPECT_EQ(wrong.status, 1);
