@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QStyle>
+#include <QStyleOption>
 
 namespace toolkit {
 
@@ -38,7 +39,10 @@ QPixmap ButtonGlyph::StateImage(const Picture& picture, int numGlyphs, TButtonSt
     index = state == bsExclusive && images.NumGlyphs() >= 3 ? 2 : 0;
     if (state == bsDisabled) {
       const QPixmap up = images.Glyph(0).ToPixmap();
-      return QApplication::style()->generatedIconPixmap(QIcon::Disabled, up, nullptr);
+      // The style reads the palette from the option: without one it has none to read.
+      QStyleOption option;
+      option.palette = QApplication::palette();
+      return QApplication::style()->generatedIconPixmap(QIcon::Disabled, up, &option);
     }
   }
   return images.Glyph(index).ToPixmap();
