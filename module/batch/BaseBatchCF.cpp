@@ -17,6 +17,7 @@
 #include "support/LibStrs.h"
 #include "support/ModuleRelease.h"
 #include "toolkit/BitBtn.h"
+#include "toolkit/GroupBox.h"
 #include "toolkit/Properties.h"
 #include "xml/Document.h"
 
@@ -270,6 +271,14 @@ bool TfrmBaseBatch::RunHostMode(int Mode) {
   }
   Close();
   return result;
+}
+
+void TfrmBaseBatch::ArrangeSystemPage() {
+  TfrmBaseOpt::ArrangeSystemPage();
+  if (chkLog != nullptr && grpAlarm != nullptr && grpAlarm->Visible()) {
+    chkLog->SetBounds(chkLog->Left(), grpAlarm->Top() + grpAlarm->Height() + 6, chkLog->Width(),
+                      chkLog->Height());
+  }
 }
 
 void TfrmBaseBatch::OfferDirectProcessing() {

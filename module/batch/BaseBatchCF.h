@@ -126,6 +126,9 @@ class TfrmBaseBatch : public TfrmBaseOpt {
   bool FillOptionValues(automation::Variant& Values, int Offset) override;
   // The schedule window's, then direct processing offered (OfferDirectProcessing).
   bool InitWindow(const automation::Variant& Params) override;
+  // The schedule window's layout; below shown notification switches (release 7.0) the log
+  // option moves under them.
+  void ArrangeSystemPage() override;
   // The base result; mode 5 performs the click of btnQuery (the whole direct processing, whether
   // or not the button is enabled). The window closes for every mode.
   bool RunHostMode(int Mode) override;
@@ -133,7 +136,7 @@ class TfrmBaseBatch : public TfrmBaseOpt {
   // ---- Supporting operations ----
   // btnQuery enabled exactly when the job server is local and periodic runs are off; then
   // disabled when the program master ("ADMMB", check kind "11", [ProgramCode]) answers a row
-  // whose element 3 is "Y".
+  // whose element 3 is "Y" (release 9.0; 7.0 asks no program master).
   void OfferDirectProcessing();
   // The notification tasks of a successful direct processing, on ADO1 (connected first from the
   // counter's "ResultConnectString"), Query2 and Query3. Reasons why a task was not written and

@@ -1,6 +1,6 @@
 // Pictures of the module window in Simplified and Traditional Chinese and in English, with the
-// demo language packs: the document page, the system page and the periodic page. They are saved
-// under build/pictures/ to be looked at.
+// demo language packs, in release 9.0 and 7.0: the document page, the system page and the
+// periodic page. They are saved under build/pictures/ to be looked at.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "batch/Qzlb27CF.h"
 #include "controls/BtChkBox.h"
@@ -16,6 +17,7 @@
 #include "controls/F2Button.h"
 #include "localisation/testdata/TestInstallation.h"
 #include "os/CodePage.h"
+#include "support/ModuleRelease.h"
 #include "testdata/BatchTestWindow.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/GroupBox.h"
@@ -49,7 +51,9 @@ std::string Shown(const std::string& ui, const std::u16string& simplified,
   return os::WideToAnsi(simplified, os::CP_GBK);
 }
 
-class Qzlb27PictureTest : public ::testing::TestWithParam<const char*> {
+// Each interface code page in each release.
+class Qzlb27PictureTest
+    : public ::testing::TestWithParam<std::tuple<const char*, TModuleRelease>> {
  protected:
   void SetUp() override {
     automation::RegisterClass("ReportCounterS.dmReportCounter", [this] { return jobServer; });
@@ -71,7 +75,10 @@ class Qzlb27PictureTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(Qzlb27PictureTest, ThreePages) {
-  const std::string ui = GetParam();
+  const std::string ui = std::get<0>(GetParam());
+  const TModuleRelease release = std::get<1>(GetParam());
+  const bool is70 = release == TModuleRelease::Release70;
+  TReleaseScope releaseScope(release);
   const std::string language = ui == "950" ? "CHT" : ui == "437" ? "ENG" : "CHS";
   TestInstallation installation(ui, "936", ui == "437" ? "437" : "936");
   CopyDemoPacks(installation);
@@ -93,7 +100,8 @@ TEST_P(Qzlb27PictureTest, ThreePages) {
   EXPECT_GE(w->F2Button2->Left(), w->me01->Left() + w->me01->Width());
   EXPECT_LE(w->btnQuery->Left() + w->btnQuery->Width(), w->btnOk->Left());
   EXPECT_LE(w->btnPeriod->Left() + w->btnPeriod->Width(), w->btnQuery->Left());
-  const std::string folder = PictureFolder() + "TfrmQzlb27-" + language + "-";
+  const std::string folder =
+      PictureFolder() + "TfrmQzlb27-" + language + "-" + (is70 ? "70-" : "");
 
   w->me01->SetText("R001-00000000001");
   EXPECT_TRUE(toolkit::SaveWindowPicture(w, folder + "page1.png"));
@@ -103,6 +111,23 @@ TEST_P(Qzlb27PictureTest, ThreePages) {
   w->tsOption2Show(w->tsOption2);
   EXPECT_LE(w->chkLog->Top(), w->tsOption2->Height() - w->chkLog->Height())
       << "the log option fits on its page";
+  // 7.0 tells of a finished job by the two switches, in the window's language, on the page and
+  // clear of the log option; 9.0 by the notice box.
+  EXPECT_EQ(w->grpAlarm->Visible(), is70);
+  EXPECT_EQ(w->chkNotify != nullptr, !is70);
+  if (is70) {
+    EXPECT_EQ(w->grpAlarm->Caption(), Shown(ui, u"通知方式", u"通知方式", "Notify by"));
+    EXPECT_EQ(w->chkAlarm->Caption(), Shown(ui, u"显示讯息", u"顯示訊息", "Message"));
+    EXPECT_EQ(w->chkDsPager->Caption(), "B.B.CALL");
+    EXPECT_LE(w->grpAlarm->Top() + w->grpAlarm->Height(), w->tsOption2->Height());
+    EXPECT_LE(w->grpAlarm->Left() + w->grpAlarm->Width(), w->tsOption2->Width());
+    const bool logBelow = w->chkLog->Top() >= w->grpAlarm->Top() + w->grpAlarm->Height();
+    const bool logAbove = w->chkLog->Top() + w->chkLog->Height() <= w->grpAlarm->Top();
+    const bool logBeside = w->chkLog->Left() >= w->grpAlarm->Left() + w->grpAlarm->Width();
+    EXPECT_TRUE(logBelow || logAbove || logBeside) << "the log option clear of the switches";
+    EXPECT_LE(w->chkAlarm->Left() + w->chkAlarm->Width(), w->chkDsPager->Left());
+    EXPECT_LE(w->chkDsPager->Left() + w->chkDsPager->Width(), w->grpAlarm->Width());
+  }
   EXPECT_TRUE(toolkit::SaveWindowPicture(w, folder + "page2.png"));
 
   w->pgOption->SetActivePage(w->tsOption1);
@@ -110,11 +135,19 @@ TEST_P(Qzlb27PictureTest, ThreePages) {
   w->btnPeriod->Click();
   ASSERT_EQ(w->pgOption->ActivePage(), w->tsPeriodOption);
   EXPECT_FALSE(w->btnQuery->Enabled()) << "no direct processing of periodic jobs";
+  EXPECT_EQ(w->rbEveryHour != nullptr, !is70) << "every N hours in 9.0 alone";
   EXPECT_TRUE(toolkit::SaveWindowPicture(w, folder + "page3.png"));
   EXPECT_TRUE(dialogs.Shown().empty()) << dialogs.Shown()[0].Text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Languages, Qzlb27PictureTest, ::testing::Values("936", "950", "437"));
+INSTANTIATE_TEST_SUITE_P(
+    Languages, Qzlb27PictureTest,
+    ::testing::Combine(::testing::Values("936", "950", "437"),
+                       ::testing::Values(TModuleRelease::Release90, TModuleRelease::Release70)),
+    [](const ::testing::TestParamInfo<Qzlb27PictureTest::ParamType>& info) {
+      return std::string("cp") + std::get<0>(info.param) +
+             (std::get<1>(info.param) == TModuleRelease::Release70 ? "_70" : "_90");
+    });
 
 // The element names of a pack of the window's classes.
 std::set<std::string> PackNames(const std::string& language, const std::string& pack) {
