@@ -2,8 +2,11 @@
 // driven through its job controller on a fresh demo ERP database.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <sstream>
 #include <string>
 
@@ -247,6 +250,65 @@ TEST_F(JobLibrary, ConfirmsADocumentOnce) {
   EXPECT_TRUE(second.raised);
   EXPECT_EQ(second.message, Gbk("采购退货单 3501-20261201001 已经确认（作业 J1），不能再次确认。"));
   EXPECT_EQ(installation_.Snapshot(), after);
+}
+
+// A run of a job that was cut off after its work was committed runs again: the document it
+// finds confirmed by its own job is that job's work done, a success that changes nothing more.
+TEST_F(JobLibrary, ARunAgainOfTheSameJobFindsItsWorkDone) {
+  ASSERT_FALSE(RunJob(BatchArgs("350120261201001", "N", "20261215", "20261215000009")).raised);
+  const std::string after = installation_.Snapshot();
+  const JobRun again = RunJob(BatchArgs("350120261201001", "N", "20261216", "20261215000009"));
+  EXPECT_FALSE(again.raised) << again.error;
+  EXPECT_EQ(again.message,
+            Gbk("采购退货单 3501-20261201001 已由本作业（20261215000009）确认，无需再次确认。"));
+  EXPECT_EQ(installation_.Snapshot(), after) << "the stock moved once";
+  // In the language of the job too.
+  fs::copy(fs::path(QZLB27_SOURCE_DIR) / "data" / "MultiLanguage",
+           installation_.root / "MultiLanguage", fs::copy_options::recursive);
+  const JobRun english = RunJob(VarArrayOf({"20261215000009", "", "DEMO", "0002", "QRNSYS",
+                                            VarArrayOf({"350120261201001", "N", ""}), 1, "R",
+                                            "202612150001", 3, 1, "437"}));
+  EXPECT_FALSE(english.raised) << english.error;
+  EXPECT_EQ(english.message,
+            "Purchase return 3501-20261201001 was already confirmed by this job (20261215000009).");
+  // Another job, or a job without a number, is still refused.
+  for (const char* other : {"20261215000010", ""}) {
+    const JobRun refused = RunJob(BatchArgs("350120261201001", "N", "20261216", other));
+    EXPECT_TRUE(refused.raised) << other;
+    EXPECT_EQ(refused.message,
+              Gbk("采购退货单 3501-20261201001 已经确认（作业 20261215000009），不能再次确认。"))
+        << other;
+  }
+  EXPECT_EQ(installation_.Snapshot(), after);
+}
+
+// While another connection holds the database's write lock for a moment, the job waits for it
+// as the other connections of the system do, and goes through once it is free.
+TEST_F(JobLibrary, WaitsWhileAnotherConnectionWritesTheDatabase) {
+  // In either journal mode of the file: a rollback journal and a write-ahead log.
+  for (const char* mode : {"delete", "wal"}) {
+    SCOPED_TRACE(mode);
+    const std::string document =
+        std::string(mode) == "delete" ? "350120261201001" : "350120261119001";
+    db::Connection writer = installation_.Connect();
+    EXPECT_EQ(writer.QueryValue(std::string("PRAGMA journal_mode=") + mode).AsAnsi(), mode);
+    writer.BeginTransaction();
+    writer.Execute("UPDATE INVMC SET FLAG = FLAG + 1 WHERE MC001 = 'A101-0001'");
+    std::atomic<bool> released{false};
+    std::thread job([&] {
+      const JobRun run = RunJob(BatchArgs(document, "N", "20261215", "20261215000011"));
+      EXPECT_TRUE(released) << "the job went through while the lock was held";
+      EXPECT_FALSE(run.raised) << run.error;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    released = true;
+    writer.Commit();
+    job.join();
+    EXPECT_EQ(
+        Value("SELECT TI009 FROM PURTI WHERE TI001 = '3501' AND TI002 = '" + document.substr(4) + "'")
+            .AsAnsi(),
+        "Y");
+  }
 }
 
 TEST_F(JobLibrary, RestoresBlanksLeftOutInFrontOfTheReference) {

@@ -182,6 +182,15 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job,
   const std::string type = Trimmed(reference.substr(0, 4));
   const std::string number = Trimmed(reference.substr(4));
   const std::string label = type + "-" + number;
+  // The document confirmed by this very job: its work is done.
+  auto doneBefore = [&]() {
+    result.Confirmed = true;
+    result.Message =
+        Format(Texts.Say("DoneBefore", "采购退货单 %s 已由本作业（%s）确认，无需再次确认。"),
+               {label, Job.JobNo});
+    result.LogLines.push_back(result.Message);
+    return result;
+  };
   const std::string date = Job.JobDate.empty() ? LocalTime("%Y%m%d", false) : Job.JobDate;
   if (!IsValidYmdText(date))
     return refuse(Format(Texts.Say("BadDate", "作业日期 [%s] 无效。"), {Job.JobDate}));
@@ -199,6 +208,11 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job,
   int lineCount = 0;
   try {
     db::Transaction transaction(Connection);
+    // SQLite: the write lock is taken first, waiting for another writer as long as the
+    // connection's busy timeout allows. A transaction that read first and wrote afterwards would
+    // be refused at once ("database is locked") when another connection wrote in between.
+    if (Connection.GetDialect() == db::Dialect::SQLite)
+      Connection.Execute("UPDATE PURTI SET FLAG = FLAG WHERE 1 = 0");
 
     std::string kind;
     {
@@ -210,6 +224,11 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job,
         return refuse(Format(Texts.Say("NotFound", "采购退货单 %s 不存在。"), {label}));
       kind = Trimmed(head.AsString("TI005"));
       const std::string state = Trimmed(head.AsString("TI009"));
+      if (state == "Y" && !Job.JobNo.empty() && Trimmed(head.AsString("TI011")) == Job.JobNo) {
+        // A run of this job confirmed it and was cut off before its outcome was recorded: the
+        // job's work is done, and this run says so.
+        return doneBefore();
+      }
       if (state == "Y") {
         return refuse(
             Format(Texts.Say("Confirmed", "采购退货单 %s 已经确认（作业 %s），不能再次确认。"),
@@ -275,6 +294,15 @@ TReturnResult ConfirmReturn(db::Connection& Connection, const TReturnJob& Job,
                            "TI009 = 'N'" +
                                ofCompany,
                            change) != 1) {
+      // Another run of this job may have confirmed it since it was read (a database that does
+      // not lock the document for the reader): that is this job's work, done.
+      if (Trimmed(VarToStr(Connection.QueryValue(
+              "SELECT TI011 FROM PURTI WHERE TI001 = :TYPE AND TI002 = :NUMBER AND TI009 = 'Y'" +
+                  ofCompany,
+              companyKey))) == Job.JobNo &&
+          !Job.JobNo.empty()) {
+        return doneBefore();
+      }
       return refuse(
           Format(Texts.Say("Changed", "采购退货单 %s 已被其他作业修改，未确认。"), {label}));
     }

@@ -7,14 +7,16 @@
 // when empty).
 //
 // A document is refused, and nothing in the database changes, when it does not exist for the
-// job's company (PURTI), is already confirmed (TI009 "Y") or voided ("V"), has no lines that are
-// not voided (PURTJ), or when a return of goods (TI005 "U") would take an item's stock in its
+// job's company (PURTI), is already confirmed (TI009 "Y") by another job or voided ("V"), has no
+// lines that are not voided (PURTJ), or when a return of goods (TI005 "U") would take an item's stock in its
 // warehouse (INVMC, lines of the same item and warehouse added up) below zero. Otherwise the
 // stock of every line goes down (MC003, MC004 the job date), each line leaves a stock movement
 // (INVLA, negative quantity, the job number), the lines are marked confirmed (TJ011 "Y") and the
 // document too: TI009 "Y", TI010 the job date, TI011 the job number, TI012 the user. A price
 // allowance ("D") moves no stock. The guarded updates (TI009 still "N", stock still enough) keep
-// two jobs on the same document or item from both going through.
+// two jobs on the same document or item from both going through. A document the same job
+// confirmed already (TI011 the job number: a run of the job was cut off after its work was
+// committed and the job runs again) is a success that changes nothing.
 //
 // Texts are 8-bit GBK (code page 936) in the language of the job's user-interface code page:
 // the one the argument array hands over (other program types), else the one of the server
