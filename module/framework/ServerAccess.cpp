@@ -395,8 +395,8 @@ std::string TGeneServices::JobServerKey(const TVarnelIniC& ini) {
   if (IsLoopbackAddress(MainMidas.Address())) return std::string();
   const std::string named =
       os::IniFile(ini.IniFileName).ReadString("Server Information", "KeyFile", "");
-  const std::string file =
-      ResolvePath(named.empty() ? "JobServer.key" : named, ini.ClientPath.empty() ? "./" : ini.ClientPath);
+  const std::string file = ResolvePath(named.empty() ? "JobServer.key" : named,
+                                       ini.ClientPath.empty() ? "./" : ini.ClientPath);
   std::error_code error;
   if (named.empty() && !std::filesystem::exists(file, error)) return std::string();
   return net::ReadInstallationKey(file);
@@ -424,6 +424,9 @@ bool TGeneServices::ConfigureJobConnection() {
     if (!error.empty()) ShowCode(error);
     return error.empty();
   } catch (const std::exception& e) {
+    // An installation key that cannot serve: the user hears that the job server cannot be
+    // reached, the alert log keeps why.
+    WriteAlertLog(kManagerLogName, e.what(), "D");
     RecordError(e.what());
     return false;
   }
@@ -444,6 +447,9 @@ bool TGeneServices::ConnectJobServer() {
     }
     return true;
   } catch (const std::exception& e) {
+    // Why the job server could not be reached (refused, or it did not take the installation
+    // key) goes to the alert log too: the user is told only that it cannot be reached.
+    WriteAlertLog(kManagerLogName, e.what(), "D");
     RecordError(e.what());
     return false;
   }
