@@ -27,6 +27,7 @@
 #include "automation/DateTime.h"
 #include "db/ErpDatabase.h"
 #include "net/DispatchServer.h"
+#include "os/CodePage.h"
 #include "net/InstallationKey.h"
 
 namespace {
@@ -34,6 +35,40 @@ namespace {
 using namespace jobserver;
 
 std::mutex logMutex;
+
+// Whether a text is well-formed UTF-8 (shortest forms, no surrogates).
+bool IsUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    int more = -1;
+    if (c < 0x80) {
+      more = 0;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+    }
+    if (more < 0 || i + static_cast<size_t>(more) >= text.size()) return false;
+    for (int k = 1; k <= more; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    const auto next = static_cast<unsigned char>(more > 0 ? text[i + 1] : 0);
+    if ((c == 0xE0 && next < 0xA0) || (c == 0xED && next > 0x9F) || (c == 0xF0 && next < 0x90) ||
+        (c == 0xF4 && next > 0x8F))
+      return false;
+    i += static_cast<size_t>(more) + 1;
+  }
+  return true;
+}
+
+// The log is UTF-8. The texts it quotes are the system's 8-bit texts (code page 936: what a job
+// library says, the database's words); a line that is not UTF-8 already is converted from it.
+std::string LogText(const std::string& line) {
+  if (IsUtf8(line)) return line;
+  return os::WideToUtf8(os::AnsiToWide(line, os::CP_GBK));
+}
 
 void Log(const std::string& line) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
@@ -44,7 +79,7 @@ void Log(const std::string& line) {
   std::snprintf(stamp, sizeof stamp, "[%.4d/%.2d/%.2d %.2d:%.2d:%.2d:%.3d] ", y, mo, d, h, mi, s,
                 ms);
   std::lock_guard<std::mutex> lock(logMutex);
-  std::cerr << stamp << line << std::endl;
+  std::cerr << stamp << LogText(line) << std::endl;
 }
 
 void PrintHelp(const TJobServerSettings& s) {
@@ -261,7 +296,10 @@ int main(int argc, char** argv) {
   }
   // A daemon is reached from other computers only where an address is configured.
   if (s.Address.empty()) s.Address = "127.0.0.1";
-  if (s.Name.empty()) s.Name = HostName() + ":" + std::to_string(s.Port);
+  // Without a configured name the daemon is named after its computer and the port it binds
+  // (settled once it listens): with --port 0 every daemon has a port, and a name, of its own.
+  const bool namedAfterPort = s.Name.empty();
+  if (namedAfterPort) s.Name = HostName() + ":" + std::to_string(s.Port);
   if (help) {
     PrintHelp(s);
     return 0;
@@ -296,31 +334,6 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  TRunContext context;
-  context.Settings = s;
-  context.Clock = [] { return automation::Now(); };
-  // The scheduler's runs and the clients' direct runs share the workers.
-  const auto slots = std::make_shared<TRunSlots>(s.Workers);
-  context.Run = SlottedRun(slots, RunJobInChild);
-  context.Log = Log;
-  TJobScheduler scheduler(context);
-  try {
-    scheduler.RecoverClaims(true);
-  } catch (const std::exception& e) {
-    Log(std::string("Interrupted runs cannot be recovered: ") + e.what());
-    return 1;
-  }
-  // Runs that clients ask for with ExecSvrDLL are stopped once the stop wait is over.
-  std::atomic<bool> stopRuns{false};
-  automation::RegisterClass(kReportCounterClass, [&] {
-    auto server = std::make_shared<TdmReportCounter>(
-        s, context.Clock, [&scheduler] { scheduler.Wake(); }, RunJobInChild, Log, &stopRuns);
-    server->GuardClient(slots);
-    return server;
-  });
-  if (s.ErpDatabase.empty())
-    Log("No ERP database is configured: clients' users and companies are not checked, only "
-        "their rights in the store");
   net::ServerOptions options;
   options.classNames = {kReportCounterClass};
   options.log = [](std::string_view line) { Log(std::string(line)); };
@@ -346,6 +359,51 @@ int main(int argc, char** argv) {
     Log("Cannot listen on " + s.Address + ":" + std::to_string(s.Port) + ": " + e.what());
     return 1;
   }
+  // The name is settled before any client is served or any job claimed: a daemon without a
+  // configured name is named after its computer and the port it has bound, and a name another
+  // daemon of the store still uses is refused.
+  if (namedAfterPort) s.Name = HostName() + ":" + std::to_string(server.Port());
+  const std::string process = ProcessIdentity();
+  try {
+    JobStore store(s.Store);
+    const std::string refused =
+        store.TakeDaemonName(s.Name, HostName(), process, automation::Now(), ProcessRunning);
+    if (!refused.empty()) {
+      Log("Cannot start as " + s.Name + ": " + refused);
+      server.Stop();
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    Log("The name " + s.Name + " cannot be taken in the store: " + e.what());
+    server.Stop();
+    return 1;
+  }
+  TRunContext context;
+  context.Settings = s;
+  context.Clock = [] { return automation::Now(); };
+  // The scheduler's runs and the clients' direct runs share the workers.
+  const auto slots = std::make_shared<TRunSlots>(s.Workers);
+  context.Run = SlottedRun(slots, RunJobInChild);
+  context.Log = Log;
+  TJobScheduler scheduler(context);
+  try {
+    scheduler.RecoverClaims(true);
+  } catch (const std::exception& e) {
+    Log(std::string("Interrupted runs cannot be recovered: ") + e.what());
+    server.Stop();
+    return 1;
+  }
+  // Runs that clients ask for with ExecSvrDLL are stopped once the stop wait is over.
+  std::atomic<bool> stopRuns{false};
+  automation::RegisterClass(kReportCounterClass, [&] {
+    auto server = std::make_shared<TdmReportCounter>(
+        s, context.Clock, [&scheduler] { scheduler.Wake(); }, RunJobInChild, Log, &stopRuns);
+    server->GuardClient(slots);
+    return server;
+  });
+  if (s.ErpDatabase.empty())
+    Log("No ERP database is configured: clients' users and companies are not checked, only "
+        "their rights in the store");
   scheduler.Start();
   Log("Listening on " + s.Address + ":" + std::to_string(server.Port()) + " as " + s.Name + "; " +
       std::to_string(s.Workers) + " worker(s), time limit " + std::to_string(s.TimeLimit) +
@@ -368,6 +426,11 @@ int main(int argc, char** argv) {
   stopped = true;
   grace.join();
   automation::UnregisterClass(kReportCounterClass);
+  try {
+    JobStore(s.Store).ReleaseDaemonName(s.Name, HostName(), process);
+  } catch (const std::exception& e) {
+    Log(std::string("The name cannot be given back in the store: ") + e.what());
+  }
   Log("Stopped");
   return 0;
 }

@@ -1,13 +1,17 @@
 #include "JobStore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "JobRequest.h"
 #include "db/Connection.h"
 #include "net/Wire.h"
+#include "os/AsciiCase.h"
 
 namespace jobserver {
 
@@ -43,7 +47,13 @@ constexpr TableDef kTables[] = {
      "JOBNO {NAME} NOT NULL, RUNNO INTEGER NOT NULL, RUNDATE {NAME} NOT NULL, "
      "STARTED {NAME} NOT NULL, ENDED {NAME} NOT NULL, STATUS CHAR(1) NOT NULL, "
      "MESSAGE {TEXT} NOT NULL, OWNER {NAME} NOT NULL, PRIMARY KEY (JOBNO, RUNNO)"},
+    {"JSDAEMON",
+     "NAME {NAME} NOT NULL PRIMARY KEY, COMPUTER {NAME} NOT NULL, PROCESS {NAME} NOT NULL, "
+     "STARTED {NAME} NOT NULL"},
 };
+
+// The tables without which a database is not a job store.
+constexpr const char* kStoreTables[] = {"JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"};
 
 std::string Expand(std::string text, bool sqlServer) {
   auto replace = [&text](const std::string& from, const std::string& to) {
@@ -191,12 +201,54 @@ JobStore::JobStore(const std::string& connectionString, const std::string& schem
   const bool ownSchemes =
       schemeConnectionString.empty() || schemeConnectionString == connectionString;
   if (ownSchemes) {
-    CreateTablesWaiting(*connection_, {"GENES", "JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"}, true);
+    CreateTablesWaiting(*connection_,
+                        {"GENES", "JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN", "JSDAEMON"}, true);
     schemes_ = connection_.get();
   } else {
-    CreateTablesWaiting(*connection_, {"JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN"}, true);
+    CreateTablesWaiting(*connection_, {"JSRIGHT", "JSCOUNTER", "JSJOB", "JSRUN", "JSDAEMON"},
+                        true);
     schemeConnectionString_ = schemeConnectionString;
   }
+}
+
+JobStore::JobStore(ExistingOnly, const std::string& connectionString) {
+  const std::string file = db::ConnectionStringValue(connectionString, "Database");
+  const std::string driver = db::ConnectionStringValue(connectionString, "Driver");
+  const bool embedded = os::SameText(driver, "SQLite") || os::SameText(driver, "QSQLITE");
+  const std::string what = file.empty() ? connectionString : file;
+  auto refuse = [&what](const std::string& why) -> db::Error {
+    return db::Error(what + " is not a job store: " + why);
+  };
+  // Opening a file that is not there would make it.
+  std::error_code error;
+  if (embedded && !std::filesystem::is_regular_file(file, error))
+    throw refuse("there is no such file");
+  connection_ = std::make_unique<db::Connection>(connectionString);
+  std::vector<std::string> tables;
+  try {
+    db::Statement q = connection_->Query(
+        connection_->GetDialect() == db::Dialect::SqlServer
+            ? "SELECT TABLE_NAME FROM INFORMATION_SCHEMA.TABLES"
+            : "SELECT name AS TABLE_NAME FROM sqlite_master WHERE type = 'table'");
+    while (q.Next()) tables.push_back(q.AsString("TABLE_NAME"));
+  } catch (const db::Error& e) {
+    throw refuse(e.what());
+  }
+  for (const char* table : kStoreTables) {
+    const bool found = std::any_of(tables.begin(), tables.end(), [table](const std::string& t) {
+      return t.size() == std::strlen(table) &&
+             std::equal(t.begin(), t.end(), table,
+                        [](char a, char b) { return std::toupper(a) == b; });
+    });
+    if (!found)
+      throw refuse(tables.empty() ? std::string("it holds no tables")
+                                  : std::string("it has no table ") + table);
+  }
+  schemes_ = connection_.get();
+}
+
+std::unique_ptr<JobStore> JobStore::OpenExisting(const std::string& connectionString) {
+  return std::unique_ptr<JobStore>(new JobStore(ExistingOnly{}, connectionString));
 }
 
 db::Connection& JobStore::SchemeDb() {
@@ -443,6 +495,8 @@ double JobStore::NextDue() {
 std::optional<TClaim> JobStore::Claim(const TDueJob& due, std::string_view owner, double now,
                                       double leaseUntil) {
   db::Connection& c = *connection_;
+  // The claim and its run row are one commit: a process killed in between leaves neither.
+  db::Transaction t(c);
   std::string sql =
       "UPDATE JSJOB SET STATE = 'R', OWNER = :OWNER, LEASE = :LEASE, CLAIM = CLAIM + 1, "
       "ATTEMPTS = ATTEMPTS + 1 WHERE JOBNO = :JOBNO AND STATE = 'W' AND CLAIM = :CLAIM AND "
@@ -464,41 +518,44 @@ std::optional<TClaim> JobStore::Claim(const TDueJob& due, std::string_view owner
   TClaim claim{due.JobNo, due.Claim + 1, q.AsInteger("ATTEMPTS"),
                MomentFromText(q.AsString("DUEAT"))};
   q.Close();
-  c.Execute(
-      "INSERT INTO JSRUN (JOBNO, RUNNO, RUNDATE, STARTED, ENDED, STATUS, MESSAGE, OWNER) "
-      "VALUES (:JOBNO, :RUNNO, :RUNDATE, :STARTED, '', 'R', '', :OWNER)",
-      {{"JOBNO", Text(claim.JobNo)},
-       {"RUNNO", Variant(claim.RunNo)},
-       {"RUNDATE", Text(MomentText(claim.DueAt))},
-       {"STARTED", Text(MomentText(now))},
-       {"OWNER", Text(owner)}});
+  InsertRun(claim, owner, claim.DueAt, now);
+  t.Commit();
   return claim;
 }
 
 std::optional<TClaim> JobStore::ClaimRegistered(std::string_view jobNo, std::string_view owner,
                                                 double now, double leaseUntil) {
   db::Connection& c = *connection_;
-  std::optional<TJob> job = FindJob(jobNo);
-  if (!job || job->State != JobState::Registered) return std::nullopt;
+  // The update comes first, so that the transaction holds the write lock before it reads; the
+  // claim and its run row are one commit.
+  db::Transaction t(c);
   if (c.Execute("UPDATE JSJOB SET STATE = 'R', OWNER = :OWNER, LEASE = :LEASE, CLAIM = CLAIM + 1, "
-                "ATTEMPTS = ATTEMPTS + 1, DUEAT = :NOW WHERE JOBNO = :JOBNO AND STATE = 'D' AND "
-                "CLAIM = :CLAIM",
+                "ATTEMPTS = ATTEMPTS + 1, DUEAT = :NOW WHERE JOBNO = :JOBNO AND STATE = 'D'",
                 {{"OWNER", Text(owner)},
                  {"LEASE", Text(MomentText(leaseUntil))},
                  {"NOW", Text(MomentText(now))},
-                 {"JOBNO", Text(jobNo)},
-                 {"CLAIM", Variant(job->Claim)}}) != 1)
+                 {"JOBNO", Text(jobNo)}}) != 1)
     return std::nullopt;
-  TClaim claim{std::string(jobNo), job->Claim + 1, job->Attempts + 1, now};
-  c.Execute(
+  db::Statement q = c.Query("SELECT CLAIM, ATTEMPTS FROM JSJOB WHERE JOBNO = :JOBNO",
+                            {{"JOBNO", Text(jobNo)}});
+  q.Next();
+  TClaim claim{std::string(jobNo), q.AsInteger("CLAIM"), q.AsInteger("ATTEMPTS"), now};
+  q.Close();
+  InsertRun(claim, owner, now, now);
+  t.Commit();
+  return claim;
+}
+
+void JobStore::InsertRun(const TClaim& claim, std::string_view owner, double runDate,
+                         double started) {
+  connection_->Execute(
       "INSERT INTO JSRUN (JOBNO, RUNNO, RUNDATE, STARTED, ENDED, STATUS, MESSAGE, OWNER) "
       "VALUES (:JOBNO, :RUNNO, :RUNDATE, :STARTED, '', 'R', '', :OWNER)",
       {{"JOBNO", Text(claim.JobNo)},
        {"RUNNO", Variant(claim.RunNo)},
-       {"RUNDATE", Text(MomentText(now))},
-       {"STARTED", Text(MomentText(now))},
+       {"RUNDATE", Text(MomentText(runDate))},
+       {"STARTED", Text(MomentText(started))},
        {"OWNER", Text(owner)}});
-  return claim;
 }
 
 bool JobStore::Renew(const TClaim& claim, double leaseUntil) {
@@ -576,6 +633,75 @@ int JobStore::ReleaseWhere(const std::string& condition, std::string_view value,
     ++released;
   }
   return released;
+}
+
+// ---- Daemons ------------------------------------------------------------------------------------
+
+std::string JobStore::TakeDaemonName(std::string_view name, std::string_view computer,
+                                     std::string_view process, double now,
+                                     const std::function<bool(std::string_view)>& running) {
+  db::Connection& c = *connection_;
+  db::Transaction t(c);
+  // The write comes first, so that two daemons taking a name at once do it one after the other.
+  const bool known =
+      c.Execute("UPDATE JSDAEMON SET NAME = NAME WHERE NAME = :NAME", {{"NAME", Text(name)}}) == 1;
+  std::string holderComputer, holderProcess;
+  if (known) {
+    db::Statement q = c.Query("SELECT COMPUTER, PROCESS FROM JSDAEMON WHERE NAME = :NAME",
+                              {{"NAME", Text(name)}});
+    q.Next();
+    holderComputer = q.AsString("COMPUTER");
+    holderProcess = q.AsString("PROCESS");
+  }
+  const std::string who = "The name '" + std::string(name) + "'";
+  if (known && holderComputer == computer) {
+    if (holderProcess != process && running && running(holderProcess))
+      return who + " is taken by the daemon running on this computer as process " +
+             holderProcess.substr(0, holderProcess.find(':')) +
+             "; give this daemon a name of its own (--name, [Job Server] Name)";
+  } else {
+    int live = 0;
+    std::string until;
+    {
+      db::Statement q = c.Query(
+          "SELECT COUNT(*) AS N, MAX(LEASE) AS UNTIL FROM JSJOB WHERE STATE = 'R' AND "
+          "OWNER = :NAME AND LEASE >= :NOW",
+          {{"NAME", Text(name)}, {"NOW", Text(MomentText(now))}});
+      if (q.Next()) {
+        live = q.AsInteger("N");
+        until = q.AsString("UNTIL");
+      }
+    }
+    if (live > 0)
+      return who + " holds " + std::to_string(live) + " running claim(s) of a daemon " +
+             (known ? "on the computer " + holderComputer : std::string("that cannot be seen")) +
+             " until " + until +
+             ": another daemon runs under this name. Give this daemon a name of its own (--name, "
+             "[Job Server] Name), or start it after that moment";
+  }
+  const db::Params row = {{"NAME", Text(name)},
+                          {"COMPUTER", Text(computer)},
+                          {"PROCESS", Text(process)},
+                          {"STARTED", Text(MomentText(now))}};
+  if (known)
+    c.Execute(
+        "UPDATE JSDAEMON SET COMPUTER = :COMPUTER, PROCESS = :PROCESS, STARTED = :STARTED WHERE "
+        "NAME = :NAME",
+        row);
+  else
+    c.Execute(
+        "INSERT INTO JSDAEMON (NAME, COMPUTER, PROCESS, STARTED) VALUES (:NAME, :COMPUTER, "
+        ":PROCESS, :STARTED)",
+        row);
+  t.Commit();
+  return {};
+}
+
+void JobStore::ReleaseDaemonName(std::string_view name, std::string_view computer,
+                                 std::string_view process) {
+  connection_->Execute(
+      "DELETE FROM JSDAEMON WHERE NAME = :NAME AND COMPUTER = :COMPUTER AND PROCESS = :PROCESS",
+      {{"NAME", Text(name)}, {"COMPUTER", Text(computer)}, {"PROCESS", Text(process)}});
 }
 
 bool JobStore::ReportStatus(std::string_view jobNo, std::string_view messageLog, double reportTime,

@@ -19,6 +19,7 @@
 //              LEASE, RESULT, LASTMESSAGE, STATUSLOG, STATUSTIME, COMPUTER, CREATED
 //   JSRUN      one row per run: JOBNO, RUNNO, RUNDATE (the moment it was due), STARTED, ENDED,
 //              STATUS, MESSAGE, OWNER
+//   JSDAEMON   the daemons' names: NAME, COMPUTER, PROCESS (see TakeDaemonName), STARTED
 // Moments are texts "yyyy-mm-dd hh:nn:ss" in local time, so that they compare as text.
 //
 // Claims. A waiting job that is due is claimed by one conditional UPDATE that also advances the
@@ -26,9 +27,10 @@
 // by one daemon however many share the store. Every later change of a claimed job names the
 // claim counter it was claimed with, so a claim that was taken over (its lease ran out) can no
 // longer finish the job. Queued jobs form one queue per store: the oldest waiting queued job is
-// claimed only while no queued job runs.
+// claimed only while no queued job runs. A claim and the row of its run are one commit.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +137,13 @@ class JobStore {
                     const std::string& schemeConnectionString = {});
   ~JobStore();
   JobStore(const JobStore&) = delete;
+
+  // Opens a store that is there already and changes nothing in it: no table is created and the
+  // journal mode stays. A missing file, a file that is not a database, and a database without
+  // the job server's tables (the ERP database, an empty file) are refused with db::Error
+  // "<the database> is not a job store: <why>". For tools that look at a daemon's store.
+  static std::unique_ptr<JobStore> OpenExisting(const std::string& connectionString);
+
   JobStore& operator=(const JobStore&) = delete;
 
   db::Connection& Connection();
@@ -191,6 +200,21 @@ class JobStore {
   int ReleaseOwnerClaims(std::string_view owner, std::string_view reason, double now);
   int ReleaseExpiredClaims(std::string_view reason, double now);
 
+  // ---- Daemons
+  // Takes `name` for a daemon starting on `computer` as `process` (a text that tells one process
+  // from another on that computer, Scheduler.h ProcessIdentity) and answers "", or answers why
+  // the name cannot be taken, changing nothing: a daemon of that name is still running on this
+  // computer (`running` says whether the process recorded for the name is still there), or the
+  // name holds claims whose lease has not run out while the daemon that made them cannot be seen
+  // to have ended (it was started elsewhere, or before names were recorded). The name of a
+  // daemon that has ended is taken over, its claims left for ReleaseOwnerClaims.
+  std::string TakeDaemonName(std::string_view name, std::string_view computer,
+                             std::string_view process, double now,
+                             const std::function<bool(std::string_view process)>& running);
+  // Gives the name back when the daemon stops (only when `process` still holds it).
+  void ReleaseDaemonName(std::string_view name, std::string_view computer,
+                         std::string_view process);
+
   // ---- Status reports of direct jobs
   // Records the client's status report: its message log and time. A registered direct job that
   // its client ran itself is finished by the report, succeeded (result "S") or failed ("F") as
@@ -199,6 +223,9 @@ class JobStore {
                     bool* finishedNow = nullptr, bool succeeded = true);
 
  private:
+  struct ExistingOnly {};
+  JobStore(ExistingOnly, const std::string& connectionString);
+  void InsertRun(const TClaim& claim, std::string_view owner, double runDate, double started);
   int ReleaseWhere(const std::string& condition, std::string_view value, std::string_view reason,
                    double now);
   std::unique_ptr<db::Connection> connection_;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <set>
 #include <thread>
 
 #include "JobRequest.h"
+#include "Scheduler.h"
 #include "db/Connection.h"
 #include "testdata/TestKit.h"
 
@@ -155,6 +160,120 @@ TEST_F(JobStoreTest, AServerStartingAgainReleasesItsOwnClaims) {
   EXPECT_EQ(store.FindJob(mine)->State, JobState::Waiting);
   EXPECT_EQ(store.FindJob(mine)->DueAt, now) << "due again at once";
   EXPECT_EQ(store.FindJob(theirs)->State, JobState::Running);
+}
+
+// A claim and the row of its run are one commit. A claimer that dies between the two (here the
+// row of its run cannot be written: a row of that number is in the way) leaves the job as it
+// was, not a job with one attempt more and no run of that number.
+TEST_F(JobStoreTest, AClaimAndTheRowOfItsRunAreOneCommit) {
+  JobStore store(connection);
+  const double now = Moment(2024, 5, 6, 9);
+  TJob direct = WaitingJob(JobKind::Direct, 0);
+  direct.State = JobState::Registered;
+  const std::string scheduled = store.AddJob(WaitingJob(JobKind::RealTime, now), now);
+  const std::string registered = store.AddJob(direct, now);
+  const struct {
+    const std::string& jobNo;
+    std::function<std::optional<TClaim>()> claim;
+    JobState before;
+  } cases[] = {
+      {scheduled, [&] { return store.Claim(store.DueJobs(now, 1).at(0), "A", now, now + 1); },
+       JobState::Waiting},
+      {registered, [&] { return store.ClaimRegistered(registered, "A", now, now + 1); },
+       JobState::Registered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.jobNo);
+    db::Connection blocker(connection);
+    blocker.Execute(
+        "INSERT INTO JSRUN (JOBNO, RUNNO, RUNDATE, STARTED, ENDED, STATUS, MESSAGE, OWNER) "
+        "VALUES (:JOBNO, 1, '', '', '', 'X', 'in the way', 'X')",
+        {{"JOBNO", Variant(c.jobNo)}});
+    EXPECT_THROW(c.claim(), db::Error);
+    std::optional<TJob> job = store.FindJob(c.jobNo);
+    EXPECT_EQ(job->State, c.before);
+    EXPECT_EQ(job->Attempts, 0);
+    EXPECT_EQ(job->Claim, 0);
+    EXPECT_TRUE(job->Owner.empty());
+
+    blocker.Execute("DELETE FROM JSRUN WHERE JOBNO = :JOBNO", {{"JOBNO", Variant(c.jobNo)}});
+    const std::optional<TClaim> claim = c.claim();
+    ASSERT_TRUE(claim.has_value());
+    EXPECT_EQ(claim->RunNo, 1);
+    EXPECT_EQ(claim->Claim, 1);
+    job = store.FindJob(c.jobNo);
+    EXPECT_EQ(job->State, JobState::Running);
+    EXPECT_EQ(job->Attempts, 1);
+    const std::vector<TRun> runs = store.Runs(c.jobNo);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].RunNo, 1);
+    EXPECT_EQ(runs[0].Status, RunStatus::Running);
+    EXPECT_EQ(runs[0].Owner, "A");
+  }
+}
+
+// A daemon's name is its own while it runs: a second daemon of the same name on this computer,
+// or one whose name holds live claims made elsewhere, is refused; the name of a daemon that has
+// ended is taken over.
+TEST_F(JobStoreTest, ADaemonNameIsRefusedWhileItsDaemonRuns) {
+  JobStore store(connection);
+  const double now = Moment(2024, 5, 6, 9), minute = 60.0 / 86400;
+  std::set<std::string> running;
+  auto isRunning = [&running](std::string_view p) { return running.count(std::string(p)) > 0; };
+  auto take = [&](const char* name, const char* computer, const char* process, double at) {
+    return store.TakeDaemonName(name, computer, process, at, isRunning);
+  };
+  EXPECT_EQ(take("site-a", "pc1", "100:5", now), "");
+  running.insert("100:5");
+  EXPECT_EQ(take("site-a", "pc1", "100:5", now), "") << "the same process again";
+  EXPECT_EQ(take("site-a", "pc1", "200:7", now),
+            "The name 'site-a' is taken by the daemon running on this computer as process 100; "
+            "give this daemon a name of its own (--name, [Job Server] Name)");
+  EXPECT_EQ(take("site-b", "pc1", "200:7", now), "") << "another name";
+  running.insert("200:7");
+
+  // The daemon of site-a holds a claim, then dies.
+  const std::string no = store.AddJob(WaitingJob(JobKind::RealTime, now), now);
+  ASSERT_TRUE(store.Claim(store.DueJobs(now, 1).at(0), "site-a", now, now + minute));
+  running.erase("100:5");
+  // Elsewhere its live claim says a daemon may still run under the name.
+  EXPECT_EQ(take("site-a", "pc2", "300:1", now),
+            "The name 'site-a' holds 1 running claim(s) of a daemon on the computer pc1 until "
+            "2024-05-06 09:01:00: another daemon runs under this name. Give this daemon a name of "
+            "its own (--name, [Job Server] Name), or start it after that moment");
+  // On its own computer it is seen to have ended: the name is taken over, claims and all.
+  EXPECT_EQ(take("site-a", "pc1", "400:9", now), "");
+  EXPECT_EQ(store.ReleaseOwnerClaims("site-a", "stopped", now), 1);
+  EXPECT_EQ(store.FindJob(no)->State, JobState::Waiting);
+
+  // A name that holds a live claim and was never recorded (a store of an older daemon).
+  const auto claim = store.Claim(store.DueJobs(now, 1).at(0), "old-site", now, now + minute);
+  ASSERT_TRUE(claim.has_value());
+  EXPECT_NE(take("old-site", "pc1", "500:1", now).find("holds 1 running claim(s) of a daemon that "
+                                                       "cannot be seen until 2024-05-06 09:01:00"),
+            std::string::npos);
+  EXPECT_EQ(take("old-site", "pc1", "500:1", now + 2 * minute), "") << "the lease ran out";
+
+  // A daemon that stops gives its name back; another process's stop leaves it.
+  store.ReleaseDaemonName("site-b", "pc1", "999:1");
+  EXPECT_NE(take("site-b", "pc1", "600:1", now), "");
+  store.ReleaseDaemonName("site-b", "pc1", "200:7");
+  EXPECT_EQ(take("site-b", "pc1", "600:1", now), "");
+}
+
+// This process is running; a process that has ended, or another process given its number, is
+// not.
+TEST(DaemonProcess, AProcessIsKnownByItsNumberAndItsStart) {
+  const std::string me = ProcessIdentity();
+  EXPECT_TRUE(ProcessRunning(me)) << me;
+  const std::string number = me.substr(0, me.find(':'));
+  EXPECT_FALSE(ProcessRunning(number + ":1")) << "the number given again to another process";
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_FALSE(ProcessRunning(std::to_string(child) + ":" + me.substr(me.find(':') + 1)));
+  EXPECT_FALSE(ProcessRunning("nonsense"));
 }
 
 // The queue runs one job at a time, oldest first; real-time jobs do not wait for it.

@@ -1,7 +1,13 @@
 #include "Scheduler.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
 #include "JobRequest.h"
 #include "Notification.h"
@@ -24,7 +30,40 @@ void Tell(const TRunContext& context, const std::string& line) {
   if (context.Log) context.Log(line);
 }
 
+// The moment the system started a process (clock ticks after boot, field 22 of its stat line);
+// "" when it cannot be read.
+std::string StartOf(long pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return {};
+  // The command name in parentheses may hold blanks: the fields are counted after its end.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return field;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string ProcessIdentity() {
+  const long pid = static_cast<long>(::getpid());
+  return std::to_string(pid) + ":" + StartOf(pid);
+}
+
+bool ProcessRunning(std::string_view identity) {
+  const std::string text(identity);
+  char* end = nullptr;
+  const long pid = std::strtol(text.c_str(), &end, 10);
+  if (pid <= 0 || end == nullptr || *end != ':') return false;
+  if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+  const std::string start = end + 1;
+  // Without the start moment the number alone says the process is there.
+  return start.empty() || StartOf(pid).empty() || StartOf(pid) == start;
+}
 
 void NotifyRecipients(const TRunContext& context, const TJob& job, const std::string& message) {
   if (job.Receivers.empty()) return;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -55,6 +56,13 @@ TJobRunOutcome RunClaimedJob(JobStore& store, const TClaim& claim, const TJob& j
 // Writes the notification task of a job's run when the job named recipients; failures go to the
 // log only.
 void NotifyRecipients(const TRunContext& context, const TJob& job, const std::string& message);
+
+// This process as the store records a daemon's name (JobStore::TakeDaemonName): its number and
+// the moment the system started it, "<pid>:<start>", so that a number the system has given again
+// to another process is not taken for it.
+std::string ProcessIdentity();
+// Whether the process of an identity made on this computer is still running.
+bool ProcessRunning(std::string_view identity);
 
 class TJobScheduler {
  public:

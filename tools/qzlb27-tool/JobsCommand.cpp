@@ -141,14 +141,8 @@ class Reach {
     } else {
       connection = ReadJobServerSettings().Store;
     }
-    // A file store must be there already: looking at jobs never makes an empty store.
-    if (db::ConnectionStringValue(connection, "Driver") == "SQLite") {
-      const std::string file = db::ConnectionStringValue(connection, "Database");
-      std::error_code error;
-      if (!std::filesystem::is_regular_file(file, error))
-        throw std::runtime_error("The store " + file + " does not exist");
-    }
-    store_ = std::make_unique<JobStore>(connection);
+    // Looking at jobs never makes a store nor changes a database that is not one.
+    store_ = JobStore::OpenExisting(connection);
     admin_ = StoreAdministration(*store_, [] { return automation::Now(); });
   }
   IJobAdministration& Admin() { return *admin_; }

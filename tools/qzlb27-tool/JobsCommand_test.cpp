@@ -17,6 +17,7 @@
 #include "ReportCounter.h"
 #include "Scheduler.h"
 #include "db/Connection.h"
+#include "db/ErpDatabase.h"
 #include "net/InstallationKey.h"
 #include "testdata/TestKit.h"
 #include "testdata/ToolRun.h"
@@ -346,13 +347,66 @@ TEST_F(JobsRun, BadArgumentsAndAStoreThatIsNotThere) {
   const std::string missing = (folder_ / "none.db").string();
   const Outcome o = Tool({"jobs", "list", "--store", missing});
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "ERROR: The store " + missing + " does not exist\n");
+  EXPECT_EQ(o.err, "ERROR: " + missing + " is not a job store: there is no such file\n");
   EXPECT_FALSE(fs::exists(missing)) << "looking made no empty store";
 
   // --store names the same store the configuration does.
   const Outcome given = Tool({"jobs", "list", "--store", root_ + "JobServer.db", "--json"});
   EXPECT_EQ(given.status, 0) << given.err;
   EXPECT_EQ(given.out, Tool({"jobs", "list", "--json"}).out);
+}
+
+// A file that is not a job store (the ERP database, an empty file, a text file, a file that is
+// not there) is refused by every action, and left as it was: the same bytes and time, no table
+// made, no write-ahead log switched on, no journal beside it.
+class NotAStore : public tooltest::ToolRun {};
+
+TEST_F(NotAStore, IsRefusedAndLeftAsItWas) {
+  const std::string erp = (folder_ / "QRNSYS.db").string();
+  db::CreateErpDatabase(erp);
+  std::ofstream(folder_ / "empty.db").close();
+  std::ofstream(folder_ / "notes.txt") << "JSJOB JSRUN: not a database at all\n";
+  const struct {
+    std::string file;
+    std::string why;
+  } cases[] = {
+      {erp, "it has no table JSRIGHT"},
+      {(folder_ / "empty.db").string(), "it holds no tables"},
+      {(folder_ / "notes.txt").string(), "file is not a database"},
+      {(folder_ / "none.db").string(), "there is no such file"},
+  };
+  auto bytes = [](const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const bool there = fs::exists(c.file);
+    const std::string before = bytes(c.file);
+    const auto time = there ? fs::last_write_time(c.file) : fs::file_time_type();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a write would change the time
+    for (const std::vector<std::string>& action :
+         {std::vector<std::string>{"jobs", "list"}, {"jobs", "runs", "20240501000001"},
+          {"jobs", "cancel", "20240501000001", "--json"}}) {
+      std::vector<std::string> args = action;
+      args.insert(args.end(), {"--store", c.file});
+      const Outcome o = Tool(args);
+      EXPECT_EQ(o.status, 1) << action[1];
+      EXPECT_THAT(o.err + o.out, HasSubstr(c.file + " is not a job store: "));
+      EXPECT_THAT(o.err + o.out, HasSubstr(c.why));
+    }
+    EXPECT_EQ(fs::exists(c.file), there);
+    if (!there) continue;
+    EXPECT_EQ(bytes(c.file), before);
+    EXPECT_EQ(fs::last_write_time(c.file), time);
+    for (const char* beside : {"-wal", "-shm", "-journal"})
+      EXPECT_FALSE(fs::exists(c.file + beside)) << beside;
+  }
+  // The ERP database keeps its journal mode and has no table of the job server.
+  db::Connection c(db::SqliteConnectionString(erp));
+  EXPECT_EQ(c.QueryValue("PRAGMA journal_mode").AsAnsi(), "delete");
+  EXPECT_EQ(c.QueryValue("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'JS%'").AsInteger(),
+            0);
 }
 
 // A daemon on a loopback port answers the same, to a caller with its administrator key.
