@@ -130,17 +130,18 @@ class DaemonCrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // The installation key the daemons share.
-    const std::string command = std::string(QZLB27_JOBSERVER_EXE) + " --make-key " + keyFile +
-                                " >/dev/null 2>&1";
+    const std::string command =
+        std::string(QZLB27_JOBSERVER_EXE) + " --make-key " + keyFile + " >/dev/null 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
 
   std::vector<std::string> Args(std::vector<std::string> more = {}) const {
-    std::vector<std::string> args = {"--address",   "127.0.0.1", "--port",  "0",
-                                     "--store",     store,       "--workers", "2",
-                                     "--poll",      "0.05",      "--lease", "2",
-                                     "--stop-wait", "0",         "--work-dir", QZLB27_BUILD_DIR "/lib",
-                                     "--key-file",  keyFile};
+    std::vector<std::string> args = {
+        "--address",   "127.0.0.1", "--port",     "0",
+        "--store",     store,       "--workers",  "2",
+        "--poll",      "0.05",      "--lease",    "2",
+        "--stop-wait", "0",         "--work-dir", QZLB27_BUILD_DIR "/lib",
+        "--key-file",  keyFile};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -220,16 +221,16 @@ class DaemonCrashTest : public ::testing::Test {
     db::Connection erp = install.Connect();
     for (const auto& [number, jobNo] : jobOf) {
       SCOPED_TRACE(number + " " + jobNo);
-      db::Statement head = erp.Query(
-          "SELECT TI009, TI011 FROM PURTI WHERE TI001 = '3501' AND TI002 = :N",
-          {{"N", Variant(number)}});
+      db::Statement head =
+          erp.Query("SELECT TI009, TI011 FROM PURTI WHERE TI001 = '3501' AND TI002 = :N",
+                    {{"N", Variant(number)}});
       ASSERT_TRUE(head.Next());
       EXPECT_EQ(head.AsString("TI009"), "Y");
       EXPECT_EQ(head.AsString("TI011"), jobNo);
-      EXPECT_EQ(erp.QueryValue("SELECT COUNT(*) FROM INVLA WHERE LA005 = :N",
-                               {{"N", Variant(number)}})
-                    .AsInteger(),
-                1)
+      EXPECT_EQ(
+          erp.QueryValue("SELECT COUNT(*) FROM INVLA WHERE LA005 = :N", {{"N", Variant(number)}})
+              .AsInteger(),
+          1)
           << "the stock moved once";
       const std::optional<TJob> job = jobs.FindJob(jobNo);
       ASSERT_TRUE(job.has_value());
@@ -359,8 +360,9 @@ TEST_F(DaemonCrashTest, ANameARunningDaemonHoldsIsRefused) {
   ASSERT_EQ(first->Name(), "site-a") << first->Log();
   auto second = Start({"--name", "site-a"});
   EXPECT_EQ(second->Wait(), 1) << second->Log();
-  EXPECT_TRUE(second->WaitFor("Cannot start as site-a: The name 'site-a' is taken by the daemon "
-                              "running on this computer as process"))
+  EXPECT_TRUE(
+      second->WaitFor("Cannot start as site-a: The name 'site-a' is taken by the daemon "
+                      "running on this computer as process"))
       << second->Log();
   EXPECT_EQ(second->Log().find("Listening"), std::string::npos) << second->Log();
 
