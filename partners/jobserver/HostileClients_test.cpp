@@ -171,6 +171,7 @@ TEST_F(HostileClientTest, OnlyAKnownUserOfTheCompanyWithRightsIsServed) {
       {{"0003", "DEMO"}, false, false, "no right to use the program"},
       {{"0001", "DEMO2"}, false, true, "another company than the user's"},
       {{"0001", "NOSUCH"}, false, true, "a company the installation does not have"},
+      {{"X\n[forged] Listening on", "DEMO"}, false, false, "a user that would write a log line"},
   };
   auto c = Connect();
   for (const auto& k : cases) {
@@ -219,6 +220,8 @@ TEST_F(HostileClientTest, OnlyAKnownUserOfTheCompanyWithRightsIsServed) {
                               "'DEMO': the user is not one of the ERP database's"))
       << daemon->Log();
   EXPECT_TRUE(daemon->WaitFor("company 'DEMO2': the user's company is 'DEMO'")) << daemon->Log();
+  EXPECT_TRUE(daemon->WaitFor("for user 'X\\x0A[forged] Listening on'")) << daemon->Log();
+  EXPECT_EQ(daemon->Log().find("\n[forged]"), std::string::npos) << "a client wrote a log line";
 }
 
 // A program code is letters and digits, and a job library is the real file of a work folder:

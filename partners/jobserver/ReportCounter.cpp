@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 
 #include "JobAdmin.h"
 #include "JobRequest.h"
@@ -78,6 +79,24 @@ std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
   return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A client's text as the log shows it: on one line, control characters written \xNN, cut after
+// 80 bytes, so that no client writes lines of its own into the log.
+std::string Shown(const std::string& text) {
+  std::string shown;
+  for (size_t i = 0; i < text.size() && i < 80; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      shown += hex;
+    } else {
+      shown += static_cast<char>(c);
+    }
+  }
+  if (text.size() > 80) shown += "...";
+  return shown;
 }
 
 // The first right of a rights text is the right to use the program.
@@ -189,8 +208,8 @@ std::string TdmReportCounter::AccessRefusal(const std::string& call, const std::
   if (why.empty() && !MayUse(Store().FindRights(user, program)))
     why = "the user has no rights on the program";
   if (why.empty()) return {};
-  Tell("Refused " + call + " for user '" + user + "', program '" + program + "'" +
-       (company.empty() ? std::string() : ", company '" + company + "'") + ": " + why);
+  Tell("Refused " + call + " for user '" + Shown(user) + "', program '" + Shown(program) + "'" +
+       (company.empty() ? std::string() : ", company '" + Shown(company) + "'") + ": " + why);
   return "The user '" + user + "' may not use the program '" + program + "'" +
          (company.empty() ? std::string() : " for the company '" + company + "'");
 }
@@ -214,16 +233,19 @@ std::string TdmReportCounter::QuotaRefusal(const std::string& user, long long by
                                          "(VCONDITION)) B FROM GENES WHERE CREATOR = :U",
                                      {{"U", Variant(user)}});
   if (kept.Next()) held += Number(kept, "B");
-  std::string why;
-  if (job && count + 1 > s.MaxJobsPerUser)
-    why = "The user '" + user + "' has " + std::to_string(count) +
-          " unfinished jobs, as many as a user may have";
-  else if (held + bytes > s.MaxBytesPerUser)
-    why = "The user '" + user + "' keeps " + std::to_string(held) +
-          " bytes of schemes and jobs; this would take more than the " +
-          std::to_string(s.MaxBytesPerUser) + " a user may keep";
-  if (!why.empty()) Tell("Refused: " + why);
-  return why;
+  const auto why = [&](const std::string& who) -> std::string {
+    if (job && count + 1 > s.MaxJobsPerUser)
+      return "The user '" + who + "' has " + std::to_string(count) +
+             " unfinished jobs, as many as a user may have";
+    if (held + bytes > s.MaxBytesPerUser)
+      return "The user '" + who + "' keeps " + std::to_string(held) +
+             " bytes of schemes and jobs; this would take more than the " +
+             std::to_string(s.MaxBytesPerUser) + " a user may keep";
+    return {};
+  };
+  const std::string refusal = why(user);
+  if (!refusal.empty()) Tell("Refused: " + why(Shown(user)));
+  return refusal;
 }
 
 void TdmReportCounter::CheckSize(const Variant& value, const char* what) const {
@@ -465,7 +487,8 @@ Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
     if (job && guarded_) {
       // Another client's job is not this one's to run, nor a job of another program or user.
       if (owned_.count(run.JobNo) == 0) {
-        Tell("Refused ExecSvrDLL of job " + run.JobNo + ": it was not registered by its caller");
+        Tell("Refused ExecSvrDLL of job " + Shown(run.JobNo) +
+             ": it was not registered by its caller");
         throw automation::Error("The job " + run.JobNo + " was not registered on this connection");
       }
       if (!os::SameText(job->ProgramCode, program) || Trim(job->UserCode) != Trim(run.User) ||
@@ -499,7 +522,7 @@ Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
     if (slots_ && !slots_->Acquire(std::chrono::milliseconds(static_cast<long long>(
                                        context_.Settings.RunWait * 1000)),
                                    {}, std::chrono::milliseconds(1000), stop_)) {
-      Tell("Job " + run.JobNo + ": no worker came free for the client's run within " +
+      Tell("Job " + Shown(run.JobNo) + ": no worker came free for the client's run within " +
            std::to_string(static_cast<long long>(context_.Settings.RunWait)) + " s");
       throw automation::Error("The job server is running as many jobs as it may (" +
                               std::to_string(slots_->Count()) +
@@ -547,12 +570,13 @@ Variant TdmReportCounter::UpdateStatus1(CallArgs a) {
       // finishes it as succeeded: a client on the network may give up a job it registered, but
       // not report a run that never was.
       if (owned_.count(jobNo) == 0) {
-        Tell("Refused UpdateStatus1 of job " + jobNo + ": it was not registered by its caller");
+        Tell("Refused UpdateStatus1 of job " + Shown(jobNo) +
+             ": it was not registered by its caller");
         lastError_ = "The job " + jobNo + " was not registered on this connection";
         return Variant(false);
       }
       if (job->State == JobState::Registered && succeeded) {
-        Tell("Refused UpdateStatus1 of job " + jobNo + ": it reports a run that was not made");
+        Tell("Refused UpdateStatus1 of job " + Shown(jobNo) + ": it reports a run that was not made");
         lastError_ = "The job " + jobNo + " has not run; only its run can finish it";
         return Variant(false);
       }
