@@ -326,8 +326,10 @@ void TfrmBaseBatch::ExecuteJob(std::string& JobNo, const Variant& Values) {
 }
 
 void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
-  // 7.0 gives the focus back to the button once a request went out, however the run ended
-  // (after the button is enabled again, so this guard comes first).
+  // 7.0 gives the focus back to the button the user pressed once a request went out, however
+  // the run ended (after the button is enabled again, so this guard comes first). A click the
+  // host made leaves the focus where it is: moving it would run the exit check of the option
+  // just processed and report a confirmed document as missing.
   struct FocusBack {
     toolkit::BitBtn* button;
     bool armed = false;
@@ -335,6 +337,7 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
       if (armed && button != nullptr && button->CanFocus()) button->SetFocus();
     }
   } focusBack{btnQuery};
+  const bool pressedByUser = btnQuery != nullptr && btnQuery->Focused();
   // The button stays off while the job runs, and comes back as it was however the run ends.
   const bool wasEnabled = btnQuery != nullptr && btnQuery->Enabled();
   if (btnQuery != nullptr) btnQuery->SetEnabled(false);
@@ -351,7 +354,7 @@ void TfrmBaseBatch::btnQueryClick(Component* /*Sender*/) {
   MessageCodes.clear();
   MessageLog.clear();
   if (!BuildOptionParams()) return;
-  focusBack.armed = IsRelease70();
+  focusBack.armed = IsRelease70() && pressedByUser;
   JobRequest = VarAnsiToWide(JobRequest, kWireCodePage);
   std::string jobNo;
   try {

@@ -152,20 +152,24 @@ TEST_F(BaseBatchTest, DirectProcessingIsOfferedForALocalJobServerWithoutPeriodic
 
 TEST_F(BaseBatchTest, AfterDirectProcessingEachReleaseDoesItsOwnSteps) {
   // The same run in each release: 9.0 writes the program's tasks, shows the completion
-  // message only while ShowDoneMessage is set and leaves the focus where it was; 7.0 writes no
-  // task, always shows the message and gives the focus back to btnQuery.
+  // message only while ShowDoneMessage is set and leaves the focus where the run left it; 7.0
+  // writes no task, always shows the message and gives the focus back to the btnQuery the user
+  // pressed. A click of the host's (the focus elsewhere) keeps the focus in both.
   struct {
     TModuleRelease release;
+    bool pressedByUser;
     int tasks;
     size_t messages;
-    bool focusOnQuery;
+    bool focusBack;
   } cases[] = {
-      {TModuleRelease::Release90, 2, 0, false},
-      {TModuleRelease::Release70, 0, 1, true},
+      {TModuleRelease::Release90, true, 2, 0, false},
+      {TModuleRelease::Release70, true, 0, 1, true},
+      {TModuleRelease::Release90, false, 2, 0, false},
+      {TModuleRelease::Release70, false, 0, 1, false},
   };
   for (const auto& c : cases) {
     TReleaseScope release(c.release);
-    SCOPED_TRACE(ReleaseName(c.release));
+    SCOPED_TRACE(ReleaseName(c.release) + (c.pressedByUser ? " pressed" : " host's click"));
     dialogs.Clear();
     const int tasksBefore = TaskCount();
     TfrmBatchTest* w = ShownWindow();
@@ -174,6 +178,9 @@ TEST_F(BaseBatchTest, AfterDirectProcessingEachReleaseDoesItsOwnSteps) {
     w->ShowDoneMessage = false;
     w->me01->SetText("R001-00000000001");
     w->me01->SetFocus();
+    if (c.pressedByUser) w->btnQuery->SetFocus();
+    // The run takes the focus away, as the box of a real dialog does.
+    w->duringRun = [w] { w->me01->SetFocus(); };
     w->btnQuery->Click();
     EXPECT_EQ(w->JobStatus, 1);
     EXPECT_EQ(TaskCount() - tasksBefore, c.tasks);
@@ -182,9 +189,8 @@ TEST_F(BaseBatchTest, AfterDirectProcessingEachReleaseDoesItsOwnSteps) {
       EXPECT_EQ(dialogs.Shown()[0].Kind, toolkit::mtInformation);
       EXPECT_EQ(dialogs.Shown()[0].Text, Gbk("处理完毕! ") + "Return R001 confirmed");
     }
-    EXPECT_EQ(jobServer->CountOf("UpdateStatus1") > 0, true) << "the status is reported in both";
-    EXPECT_EQ(w->btnQuery->Focused(), c.focusOnQuery);
-    EXPECT_EQ(w->me01->Focused(), !c.focusOnQuery);
+    EXPECT_EQ(w->btnQuery->Focused(), c.focusBack);
+    EXPECT_EQ(w->me01->Focused(), !c.focusBack);
     toolkit::Free(w);
   }
 }

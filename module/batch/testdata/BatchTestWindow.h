@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,12 +83,15 @@ class TfrmBatchTest : public TfrmBaseBatch {
                        const Variant& Values, int One, const std::string& RunNo) override {
     inProcessRuns.push_back({JobNo, ProgramCode, Reserved, Company, User, ServerClass, ProgramType,
                              Database, Values, One, RunNo});
+    if (duringRun) duringRun();
     RecordError(inProcessMessage);
     return inProcessResult;
   }
 
   toolkit::Label* lbl01 = nullptr;
   toolkit::MaskEdit* me01 = nullptr;
+  // Runs inside the in-process job run (a test moves the focus there, as a box would).
+  std::function<void()> duringRun;
 };
 
 // The job server of the batch window: the schedule window's, with direct processing.
