@@ -29,9 +29,11 @@ build: configure
 
 # The road of one job on a demo installation under the build folder: the window with a display,
 # else the whole road printed (data/demo/demo.sh). Builds only what the demo uses.
+# RELEASE=7.0 runs it with the 7.0 plug-in (lib/release70/QZLB27C.so).
+RELEASE ?= 9.0
 demo: configure
-	cmake --build $(BUILD) -j $(JOBS) --target qzlb27_demo
-	data/demo/demo.sh $(BUILD)
+	cmake --build $(BUILD) -j $(JOBS) --target qzlb27_demo $(if $(filter 7.0,$(RELEASE)),qzlb27_host70)
+	QZLB27_RELEASE=$(RELEASE) data/demo/demo.sh $(BUILD)
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

@@ -3,6 +3,8 @@
 # of one job.
 #
 #   data/demo/demo.sh [BUILD]        BUILD: the build folder (build)
+#   QZLB27_RELEASE=7.0 data/demo/demo.sh [BUILD]   the same with the 7.0 plug-in (make demo
+#                                    RELEASE=7.0): lib/release70/QZLB27C.so
 #
 # With a display the module window opens (job server in process, the daemon at 127.0.0.2 running
 # the queued jobs, the portal for the recipients dialog); the demo ends when the window is closed.
@@ -10,7 +12,9 @@
 # its direct processing (run mode 5, job server in process), the document after, its stock
 # movements and the notification tasks written; then a job queued with the daemon at 127.0.0.2
 # and its run. Every process it starts is stopped before it ends. Exit status 0 when every job
-# did its work.
+# did its work. Release 7.0 writes no task after direct processing (the demo checks that none
+# was written), and its queued job asks for a message to its user by the switch chkAlarm
+# instead of the completion notice.
 set -uo pipefail
 
 BUILD=$(cd "${1:-build}" && pwd) || exit 2
@@ -21,6 +25,12 @@ HOST_LIMIT=(timeout -k 5 45)
 JOBSERVER="$BUILD/bin/qzlb27-jobserver"
 PORTAL="$BUILD/bin/qzlb27-portal"
 DIRECT_DOC="3501-20261210001"
+RELEASE=${QZLB27_RELEASE:-9.0}
+case "$RELEASE" in
+  9.0) PLUGIN=() NOTIFY=chkNotify ;;
+  7.0) PLUGIN=(--plugin "$BUILD/lib/release70/QZLB27C.so") NOTIFY=chkAlarm ;;
+  *) echo "No release $RELEASE: 9.0 or 7.0." >&2; exit 2 ;;
+esac
 QUEUED_DOC="3501-20261211001"
 
 started=()
@@ -101,7 +111,7 @@ confirmed() {
 }
 
 cmake -P "$BUILD/DemoInstallation.cmake" >/dev/null || { echo "The demo installation could not be laid out." >&2; exit 1; }
-echo "Demo installation: $DEMO"
+echo "Demo installation: $DEMO (release $RELEASE)"
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QZLB27_DEMO_HEADLESS:-}" ]; then
   title "The module window (job server in process; queued jobs run by the daemon at 127.0.0.2)"
@@ -116,7 +126,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QZLB27_DEMO_HEADLESS:-}"
     fi
   fi
   echo "Documents waiting for confirmation: F2 in the document field lists them (for example $DIRECT_DOC)."
-  "$HOST" --install "$DEMO" | indent
+  "$HOST" "${PLUGIN[@]}" --install "$DEMO" | indent
   status=${PIPESTATUS[0]}
   stop_all
   exit $(( status <= 1 ? 0 : status ))
@@ -129,7 +139,7 @@ title "1. The return document $DIRECT_DOC before"
 document "$DIRECT_DOC"
 
 title "2. Direct processing: qzlb27-host --push me01=$DIRECT_DOC --mode 5 (job server in process at 127.0.0.1)"
-"${HOST_LIMIT[@]}" "$HOST" --install "$DEMO" --push "me01=$DIRECT_DOC" --mode 5 | indent
+"${HOST_LIMIT[@]}" "$HOST" "${PLUGIN[@]}" --install "$DEMO" --push "me01=$DIRECT_DOC" --mode 5 | indent
 [ "${PIPESTATUS[0]}" = 0 ] || failed=1
 
 title "3. The document after"
@@ -139,14 +149,19 @@ title "4. Its stock movements"
 movements "$DIRECT_DOC"
 title "5. Notification tasks written (ADMTC)"
 tasks_of "$before"
+if [ "$RELEASE" = 7.0 ] &&
+   [ "$(sqlite3 "$DEMO/QRNSYS.db" "SELECT COUNT(*) FROM ADMTC WHERE TC001 > '$before'")" != 0 ]; then
+  echo "   Release 7.0 writes no tasks after direct processing, but some were written."
+  failed=1
+fi
 title "6. The job library after the run (brought up to date from the file server)"
 ls -l --time-style=+%Y-%m-%d\ %H:%M:%S "$DEMO/C_PKG/QZLB27S.so" | indent
 
-title "7. A queued job through the daemon, its user told when it has run: qzlb27-host --install demo/remote --click chkNotify --push me01=$QUEUED_DOC --mode 1"
+title "7. A queued job through the daemon, its user told when it has run: qzlb27-host --install demo/remote --click $NOTIFY --push me01=$QUEUED_DOC --mode 1"
 if start_daemon; then
   echo "   qzlb27-jobserver listening on 127.0.0.2:$DAEMON_PORT"
   tasks_before=$(sqlite3 "$DEMO/QRNSYS.db" "SELECT MAX(TC001) FROM ADMTC")
-  result=$("${HOST_LIMIT[@]}" "$HOST" --install "$DEMO/remote" --click chkNotify --push "me01=$QUEUED_DOC" --mode 1)
+  result=$("${HOST_LIMIT[@]}" "$HOST" "${PLUGIN[@]}" --install "$DEMO/remote" --click "$NOTIFY" --push "me01=$QUEUED_DOC" --mode 1)
   host_status=$?
   echo "$result" | indent
   job=$(echo "$result" | sed -n 's/^ResultText=//p')
@@ -178,7 +193,9 @@ fi
 stop_all
 
 echo
-if [ "$failed" = 0 ]; then
+if [ "$failed" = 0 ] && [ "$RELEASE" = 7.0 ]; then
+  echo "The demo ran: both documents are confirmed, and the direct processing wrote no tasks."
+elif [ "$failed" = 0 ]; then
   echo "The demo ran: both documents are confirmed and their tasks written."
 else
   echo "The demo did not complete (see above)."
