@@ -66,11 +66,11 @@ class HostileClientTest : public ::testing::Test {
   }
 
   void Start(std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"--address",      "127.0.0.1", "--port",     "0",
-                                     "--store",        settings.Store, "--name",  "hostile",
-                                     "--workers",      "2",         "--poll",     "0.05",
-                                     "--stop-wait",    "0",         "--work-dir", work,
-                                     "--erp-database", erp,         "--key-file", keyFile};
+    std::vector<std::string> args = {
+        "--address",    "127.0.0.1",      "--port",      "0",          "--store",
+        settings.Store, "--name",         "hostile",     "--workers",  "2",
+        "--poll",       "0.05",           "--stop-wait", "0",          "--work-dir",
+        work,           "--erp-database", erp,           "--key-file", keyFile};
     args.insert(args.end(), more.begin(), more.end());
     daemon = std::make_unique<DaemonProcess>(args);
     port = daemon->Port();
@@ -100,15 +100,21 @@ class HostileClientTest : public ::testing::Test {
                           const std::vector<Variant>& values) {
     std::vector<Variant> v = {Variant()};
     v.insert(v.end(), values.begin(), values.end());
-    std::vector<Variant> args = {Variant(jobNo),       Variant(program),
-                                 Variant(""),          Variant(who.company),
-                                 Variant(who.user),    Variant(program + "S.Class1"),
-                                 Variant("B"),         Variant("QRNSYS"),
-                                 automation::VarArrayOf(v), Variant(1),
-                                 Variant(jobNo.substr(0, std::min<size_t>(8, jobNo.size())) + "0001"),
-                                 Variant(3)};
-    const bool byRef[12] = {true, false, false, false, false, false,
-                            false, false, true, false, false, false};
+    std::vector<Variant> args = {
+        Variant(jobNo),
+        Variant(program),
+        Variant(""),
+        Variant(who.company),
+        Variant(who.user),
+        Variant(program + "S.Class1"),
+        Variant("B"),
+        Variant("QRNSYS"),
+        automation::VarArrayOf(v),
+        Variant(1),
+        Variant(jobNo.substr(0, std::min<size_t>(8, jobNo.size())) + "0001"),
+        Variant(3)};
+    const bool byRef[12] = {true,  false, false, false, false, false,
+                            false, false, true,  false, false, false};
     try {
       c.AppServer().Call("ExecSvrDLL", args, byRef);
       return "";
@@ -119,10 +125,12 @@ class HostileClientTest : public ::testing::Test {
 
   static bool Report(net::SocketConnection& c, const std::string& jobNo, const std::string& log,
                      std::optional<bool> succeeded = std::nullopt) {
-    std::vector<Variant> args = {Variant(jobNo), Variant(log), Variant::FromDate(automation::Now())};
+    std::vector<Variant> args = {Variant(jobNo), Variant(log),
+                                 Variant::FromDate(automation::Now())};
     if (succeeded) args.push_back(Variant(*succeeded));
     const bool byRef[4] = {true, false, false, false};
-    return c.AppServer().Call("UpdateStatus1", args, std::span<const bool>(byRef, args.size()))
+    return c.AppServer()
+        .Call("UpdateStatus1", args, std::span<const bool>(byRef, args.size()))
         .AsBoolean();
   }
 
@@ -171,6 +179,7 @@ TEST_F(HostileClientTest, OnlyAKnownUserOfTheCompanyWithRightsIsServed) {
       {{"0003", "DEMO"}, false, false, "no right to use the program"},
       {{"0001", "DEMO2"}, false, true, "another company than the user's"},
       {{"0001", "NOSUCH"}, false, true, "a company the installation does not have"},
+      {{"0001", ""}, false, true, "no company at all"},
       {{"X\n[forged] Listening on", "DEMO"}, false, false, "a user that would write a log line"},
   };
   auto c = Connect();
@@ -216,8 +225,9 @@ TEST_F(HostileClientTest, OnlyAKnownUserOfTheCompanyWithRightsIsServed) {
     }
   }
   // The log tells the administrator which refusal it was.
-  EXPECT_TRUE(daemon->WaitFor("Refused Request for user 'NOBODY', program 'OKJOB', company "
-                              "'DEMO': the user is not one of the ERP database's"))
+  EXPECT_TRUE(
+      daemon->WaitFor("Refused Request for user 'NOBODY', program 'OKJOB', company "
+                      "'DEMO': the user is not one of the ERP database's"))
       << daemon->Log();
   EXPECT_TRUE(daemon->WaitFor("company 'DEMO2': the user's company is 'DEMO'")) << daemon->Log();
   EXPECT_TRUE(daemon->WaitFor("for user 'X\\x0A[forged] Listening on'")) << daemon->Log();
@@ -351,7 +361,8 @@ TEST_F(HostileClientTest, LimitsAndQuotasKeepTheStoreFromGrowing) {
             "ERROR");
   EXPECT_EQ(c->AppServer().Call("ErrorDescript").AsAnsi(),
             "The job request holds a text of 140000 bytes; a text may have 65536 at most");
-  EXPECT_EQ(c->AppServer().Call("Request1", {Request(me, Ok("d")), Variant(big)}).AsAnsi(), "ERROR");
+  EXPECT_EQ(c->AppServer().Call("Request1", {Request(me, Ok("d")), Variant(big)}).AsAnsi(),
+            "ERROR");
   EXPECT_NE(Exec(*c, "", "OKJOB", me, {Variant(folder.File("d.txt")), Variant(huge)}), "");
   std::vector<Variant> scheme = {
       automation::VarArrayOf({Variant("big"), Variant("0001"), Variant("20240506"),
@@ -377,10 +388,9 @@ TEST_F(HostileClientTest, LimitsAndQuotasKeepTheStoreFromGrowing) {
   const std::string part(30000, 'C');
   int saved = 0;
   for (int i = 0; i < 6; ++i) {
-    std::vector<Variant> s = {
-        automation::VarArrayOf({Variant("s" + std::to_string(i)), Variant("DS"),
-                                Variant("20240506"), Variant("OKJOB"), Variant(part),
-                                Variant(part)})};
+    std::vector<Variant> s = {automation::VarArrayOf(
+        {Variant("s" + std::to_string(i)), Variant("DS"), Variant("20240506"), Variant("OKJOB"),
+         Variant(part), Variant(part)})};
     if (c->AppServer().Call("InsertConTable", s, byRef).AsAnsi().empty()) ++saved;
   }
   EXPECT_EQ(saved, 4) << "300000 bytes hold four schemes of 60000 and the job's request";
@@ -489,8 +499,7 @@ TEST(FindJobLibrary, OnlyARealFileInsideAWorkFolderIsAJobLibrary) {
       {{w}, "MISSING", ""},
       {{folder.File("none"), w}, "OK", fs::canonical(work / "OKS.so").string()},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(FindJobLibrary(c.folders, c.code), c.found) << c.code;
+  for (const auto& c : cases) EXPECT_EQ(FindJobLibrary(c.folders, c.code), c.found) << c.code;
   EXPECT_TRUE(IsProgramCode("QZLB27"));
   EXPECT_FALSE(IsProgramCode("QZLB27 "));
   EXPECT_FALSE(IsProgramCode(std::string(21, 'A')));

@@ -83,8 +83,7 @@ Variant JobRunArray(const TJobRunArgs& a) {
 bool IsProgramCode(std::string_view code) {
   if (code.empty() || code.size() > 20) return false;
   for (const char c : code) {
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-      return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
   }
   return true;
 }

@@ -101,7 +101,8 @@ std::string Shown(const std::string& text) {
 
 // The first right of a rights text is the right to use the program.
 bool MayUse(const std::optional<TRights>& rights) {
-  return rights && !rights->Rights.empty() && (rights->Rights[0] == 'Y' || rights->Rights[0] == 'y');
+  return rights && !rights->Rights.empty() &&
+         (rights->Rights[0] == 'Y' || rights->Rights[0] == 'y');
 }
 
 // A sum column that is NULL for no rows.
@@ -182,12 +183,15 @@ db::Connection& TdmReportCounter::SchemeDatabase() {
 }
 
 std::string TdmReportCounter::AccessRefusal(const std::string& call, const std::string& user,
-                                            const std::string& company,
+                                            const std::string* companyOfCall,
                                             const std::string& program) {
   if (!guarded_) return {};
+  const std::string company = companyOfCall ? *companyOfCall : std::string();
   std::string why;
   if (user.empty()) {
     why = "it names no user";
+  } else if (companyOfCall && company.empty()) {
+    why = "it names no company";
   } else if (!IsProgramCode(program)) {
     why = "the program code is not made of letters and digits alone";
   } else if (!context_.Settings.ErpDatabase.empty()) {
@@ -195,10 +199,11 @@ std::string TdmReportCounter::AccessRefusal(const std::string& call, const std::
         Erp().Query("SELECT MA006, MA007 FROM QRNMA WHERE MA001 = :U", {{"U", Variant(user)}});
     if (!row.Next()) {
       why = "the user is not one of the ERP database's";
-    } else if (!company.empty()) {
+    } else if (companyOfCall) {
       const bool administrator = Trim(row.AsString("MA007")) == "Y";
       const std::string own = Trim(row.AsString("MA006"));
-      if (Erp().QueryValue("SELECT COUNT(*) FROM ADMMA WHERE MA001 = :C", {{"C", Variant(company)}})
+      if (Erp()
+              .QueryValue("SELECT COUNT(*) FROM ADMMA WHERE MA001 = :C", {{"C", Variant(company)}})
               .AsInteger() == 0)
         why = "the company is not one of the installation's";
       else if (!administrator && own != company)
@@ -209,9 +214,9 @@ std::string TdmReportCounter::AccessRefusal(const std::string& call, const std::
     why = "the user has no rights on the program";
   if (why.empty()) return {};
   Tell("Refused " + call + " for user '" + Shown(user) + "', program '" + Shown(program) + "'" +
-       (company.empty() ? std::string() : ", company '" + Shown(company) + "'") + ": " + why);
+       (companyOfCall ? ", company '" + Shown(company) + "'" : std::string()) + ": " + why);
   return "The user '" + user + "' may not use the program '" + program + "'" +
-         (company.empty() ? std::string() : " for the company '" + company + "'");
+         (companyOfCall ? " for the company '" + company + "'" : std::string());
 }
 
 std::string TdmReportCounter::QuotaRefusal(const std::string& user, long long bytes, bool job) {
@@ -286,7 +291,7 @@ Variant TdmReportCounter::LoadTable(CallArgs a) {
     loaded_ = false;
     loadedUser_ = Field(a[0], 0);
     loadedProgram_ = Field(a[0], 1);
-    const std::string refusal = AccessRefusal("LoadTable", loadedUser_, {}, loadedProgram_);
+    const std::string refusal = AccessRefusal("LoadTable", loadedUser_, nullptr, loadedProgram_);
     if (!refusal.empty()) throw automation::Error(refusal);
     loaded_ = true;
   } catch (const std::exception& e) {
@@ -328,7 +333,7 @@ Variant TdmReportCounter::InsertConTable(CallArgs a) {
       return std::string("The scheme name is blank");
     if (s.Creator.empty() || s.Programme.empty())
       return std::string("The scheme names no user or no program");
-    std::string refusal = AccessRefusal("InsertConTable", s.Creator, {}, s.Programme);
+    std::string refusal = AccessRefusal("InsertConTable", s.Creator, nullptr, s.Programme);
     if (!refusal.empty()) return refusal;
     CheckSize(r, "The scheme");
     const automation::VariantArray& fields = r.Array();
@@ -343,7 +348,8 @@ Variant TdmReportCounter::InsertConTable(CallArgs a) {
 
 Variant TdmReportCounter::DeleteConTable(CallArgs a) {
   return SchemeCall([&] {
-    const std::string refusal = AccessRefusal("DeleteConTable", Field(a[0], 1), {}, Field(a[0], 2));
+    const std::string refusal =
+        AccessRefusal("DeleteConTable", Field(a[0], 1), nullptr, Field(a[0], 2));
     if (!refusal.empty()) return refusal;
     return Store().DeleteScheme(Field(a[0], 0), Field(a[0], 1), Field(a[0], 2));
   });
@@ -354,7 +360,7 @@ Variant TdmReportCounter::ChangeConName(CallArgs a) {
     const std::string user = Field(a[0], 1), program = Field(a[0], 2);
     if (Field(a[1], 1) != user || Field(a[1], 2) != program)
       return std::string("A scheme keeps its user and program when it is renamed");
-    const std::string refusal = AccessRefusal("ChangeConName", user, {}, program);
+    const std::string refusal = AccessRefusal("ChangeConName", user, nullptr, program);
     if (!refusal.empty()) return refusal;
     const std::string newName = Field(a[1], 0);
     if (newName.find_first_not_of(" \t") == std::string::npos)
@@ -380,7 +386,7 @@ Variant TdmReportCounter::GetPower(CallArgs a) {
     }
     // A user this server does not serve reads as a user without rights.
     std::optional<TRights> rights;
-    if (AccessRefusal("GetPower", user, {}, program).empty())
+    if (AccessRefusal("GetPower", user, nullptr, program).empty())
       rights = Store().FindRights(user, program);
     Variant answer = automation::VarArrayCreate({{0, 5}});
     answer[0] = Variant(rights.has_value());
@@ -414,10 +420,10 @@ Variant TdmReportCounter::Request(CallArgs a, bool direct) {
     if (direct && facts.Periodic)
       throw RequestError("A periodic job cannot be processed directly; queue it with Request");
     std::string refusal = AccessRefusal(direct ? "Request1" : "Request", facts.UserCode,
-                                        facts.CompanyCode, facts.ProgramCode);
+                                        &facts.CompanyCode, facts.ProgramCode);
     if (refusal.empty())
-      refusal = QuotaRefusal(facts.UserCode, static_cast<long long>(EncodeRequest(request).size()),
-                             true);
+      refusal =
+          QuotaRefusal(facts.UserCode, static_cast<long long>(EncodeRequest(request).size()), true);
     if (!refusal.empty()) throw RequestError(refusal);
     const double now = context_.Clock();
     TJob job;
@@ -477,7 +483,7 @@ Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
     std::vector<Variant> sent(a.values.begin(), a.values.end());
     const Variant arguments = automation::VarArrayOf(std::move(sent));
     CheckSize(arguments, "The run's arguments");
-    const std::string refusal = AccessRefusal("ExecSvrDLL", run.User, run.Company, program);
+    const std::string refusal = AccessRefusal("ExecSvrDLL", run.User, &run.Company, program);
     if (!refusal.empty()) throw automation::Error(refusal);
 
     JobStore& store = Store();
@@ -499,8 +505,8 @@ Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
     if (!job) {
       // A run the client did not register first is registered now, so that it has a number
       // and a record like every other run.
-      const std::string quota = QuotaRefusal(
-          run.User, static_cast<long long>(EncodeRequest(arguments).size()), true);
+      const std::string quota =
+          QuotaRefusal(run.User, static_cast<long long>(EncodeRequest(arguments).size()), true);
       if (!quota.empty()) throw automation::Error(quota);
       TJob fresh;
       fresh.Kind = JobKind::Direct;
@@ -519,8 +525,8 @@ Variant TdmReportCounter::ExecSvrDLL(CallArgs a) {
     if (job->Kind != JobKind::Direct)
       throw automation::Error("The job " + run.JobNo + " is not registered for direct processing");
     // The run takes one of the server's workers, as the scheduler's runs do.
-    if (slots_ && !slots_->Acquire(std::chrono::milliseconds(static_cast<long long>(
-                                       context_.Settings.RunWait * 1000)),
+    if (slots_ && !slots_->Acquire(std::chrono::milliseconds(
+                                       static_cast<long long>(context_.Settings.RunWait * 1000)),
                                    {}, std::chrono::milliseconds(1000), stop_)) {
       Tell("Job " + Shown(run.JobNo) + ": no worker came free for the client's run within " +
            std::to_string(static_cast<long long>(context_.Settings.RunWait)) + " s");
@@ -576,7 +582,8 @@ Variant TdmReportCounter::UpdateStatus1(CallArgs a) {
         return Variant(false);
       }
       if (job->State == JobState::Registered && succeeded) {
-        Tell("Refused UpdateStatus1 of job " + Shown(jobNo) + ": it reports a run that was not made");
+        Tell("Refused UpdateStatus1 of job " + Shown(jobNo) +
+             ": it reports a run that was not made");
         lastError_ = "The job " + jobNo + " has not run; only its run can finish it";
         return Variant(false);
       }

@@ -113,10 +113,11 @@ class TdmReportCounter : public automation::DispatchTable {
                                 const std::function<automation::Variant(JobStore&)>& call);
   // Runs `call`, answering its refusal text when it throws (the scheme calls).
   automation::Variant SchemeCall(const std::function<std::string()>& call);
-  // Why the user may not act for the company on the program ("" when it may); the reason
-  // itself goes to the log, the answer is the same whatever it was.
+  // Why the user may not act for the company on the program ("" when it may); `company` null
+  // for a call that names none. The reason itself goes to the log, the answer is the same
+  // whatever it was.
   std::string AccessRefusal(const std::string& call, const std::string& user,
-                            const std::string& company, const std::string& program);
+                            const std::string* company, const std::string& program);
   // Why `bytes` more for the user (and one more job when `job`) are refused; "" when they fit.
   std::string QuotaRefusal(const std::string& user, long long bytes, bool job);
   // Throws when `value` holds more text than a request may, or a text longer than one may.
