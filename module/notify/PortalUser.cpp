@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "support/GbkText.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/StringGrid.h"
 
@@ -69,6 +70,8 @@ void TfrmPortalUser::grUserDblClick(Component* /*Sender*/) {
 
 std::pair<bool, PortalUserPair> PickPortalUser(Component* Owner,
                                                const std::vector<PortalUserPair>& Users) {
+  // 7.0 has no portal users to pick.
+  if (IsRelease70()) return {false, PortalUserPair()};
   std::unique_ptr<TfrmPortalUser, toolkit::FreeDeleter> picker(
       toolkit::CreateForm<TfrmPortalUser>(Owner));
   picker->SetUsers(Users);

@@ -10,7 +10,9 @@
 
 #include "controls/LookupRequest.h"
 #include "localisation/testdata/TestInstallation.h"
+#include "notify/QrNotify.h"
 #include "support/GbkText.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/Classes.h"
 #include "toolkit/Dialogs.h"
@@ -19,6 +21,12 @@
 #include "toolkit/StringGrid.h"
 
 namespace {
+
+// A receiver document naming one user.
+std::string SingleReceiverText() {
+  return "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"0001\" Name=\"\" Type=\"1\" "
+         "Msg=\"YNN\"/></Root>";
+}
 
 using toolkit::Component;
 using toolkit::Word;
@@ -32,6 +40,24 @@ class PickerTest : public testing::Test {
   toolkit::ScriptedModalRunner modal;
   toolkit::ScriptedDialogRunner dialogs;
 };
+
+TEST_F(PickerTest, RecipientsDialogAndPickerExistIn90Only) {
+  // The same calls in each release: 9.0 runs the windows, 7.0 has neither and answers as if
+  // they were cancelled.
+  const std::string receivers = SingleReceiverText();
+  for (const TModuleRelease release : {TModuleRelease::Release90, TModuleRelease::Release70}) {
+    TReleaseScope scope(release);
+    const bool shown = release == TModuleRelease::Release90;
+    toolkit::ScriptedModalRunner run;
+    run.ThenAnswer(toolkit::mrCancel);
+    run.ThenAnswer(toolkit::mrOk);
+    EXPECT_EQ(EditNotifyReceivers(nullptr, receivers, "", ""), receivers) << ReleaseName(release);
+    const auto [chosen, pair] = PickPortalUser(nullptr, kUsers);
+    EXPECT_EQ(chosen, shown) << ReleaseName(release);
+    EXPECT_EQ(pair.first, shown ? "0001" : "") << ReleaseName(release);
+    EXPECT_EQ(run.Shown().size(), shown ? 2u : 0u) << ReleaseName(release);
+  }
+}
 
 TEST_F(PickerTest, TheGridAsDesigned) {
   modal.Then([](toolkit::Form& f) {

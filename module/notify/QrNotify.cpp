@@ -8,6 +8,7 @@
 #include "notify/ServiceBridge.h"
 #include "os/CodePage.h"
 #include "support/GbkText.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/Memo.h"
 #include "toolkit/StringGrid.h"
@@ -65,6 +66,8 @@ std::string RowValue(const Variant& row, int index) {
 std::string EditNotifyReceivers(TfrmBaseGene* Owner, const std::string& Receivers,
                                 const std::string& PortalStartup,
                                 const std::string& PortalService) {
+  // 7.0 has no recipients dialog: the document stays as it is.
+  if (IsRelease70()) return Receivers;
   std::unique_ptr<TfrmNotify, toolkit::FreeDeleter> dialog(toolkit::CreateForm<TfrmNotify>(Owner));
   dialog->PortalStartup = PortalStartup;
   dialog->PortalService = PortalService;

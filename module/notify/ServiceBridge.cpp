@@ -22,6 +22,7 @@
 #include "os/AsciiCase.h"
 #include "support/GbkText.h"
 #include "support/LibStrs.h"
+#include "support/ModuleRelease.h"
 #include "toolkit/Dialogs.h"
 #include "xml/XmlUtils.h"
 
@@ -191,6 +192,8 @@ std::string ServiceResultFileName(long long now) {
 
 std::string InvokeServiceMethod(std::string_view Address, std::string_view Method,
                                 std::string_view Request) {
+  // 7.0 has no web-service bridge: as without its library, nothing is called.
+  if (IsRelease70()) return std::string();
   const std::string file = CreateResultFile();
   // The file is ours from here on: it goes whatever happens below.
   struct Remover {

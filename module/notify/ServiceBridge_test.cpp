@@ -11,6 +11,7 @@
 #include <fstream>
 #include <optional>
 
+#include "support/ModuleRelease.h"
 #include "support/GbkText.h"
 #include "support/LibStrs.h"
 #include "testdata/ScriptedBridge.h"
@@ -128,6 +129,22 @@ class Invoke : public testing::Test {
   std::string folder_;
   std::optional<std::string> previous_;
 };
+
+TEST_F(Invoke, ThereIsABridgeIn90Only) {
+  // 7.0 has no web-service bridge: its call answers as without the library, calling nothing.
+  struct {
+    TModuleRelease release;
+    std::string result;
+    int calls;
+  } cases[] = {{TModuleRelease::Release90, "<a/>\r\n", 1}, {TModuleRelease::Release70, "", 0}};
+  for (const auto& c : cases) {
+    TReleaseScope release(c.release);
+    const int before = bridge.Calls();
+    bridge.Answer("<a/>");
+    EXPECT_EQ(InvokeServiceMethod("a", "m", "r"), c.result) << ReleaseName(c.release);
+    EXPECT_EQ(bridge.Calls() - before, c.calls) << ReleaseName(c.release);
+  }
+}
 
 TEST_F(Invoke, AnswerLinesEndInCrLfAndTheFileGoes) {
   struct {
