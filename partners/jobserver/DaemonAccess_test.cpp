@@ -414,7 +414,14 @@ TEST_F(DaemonAccess, AClientWithTheKeyIsServedWhileTwoHundredHostilePeersAttack)
   RecordProperty("slowest_us", slowest);
   RecordProperty("daemon_resident_before_kib", static_cast<int>(residentBefore));
   RecordProperty("daemon_resident_during_kib", static_cast<int>(residentDuring));
-  EXPECT_EQ(failures, 0);
+  EXPECT_EQ(failures, 0) << [&daemon] {
+    // The daemon's lines about connections it turned away, for the reason.
+    std::istringstream lines(daemon.Log());
+    std::string refusals;
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("127.0.0.1:") != std::string::npos) refusals += line + "\n";
+    return refusals;
+  }();
   EXPECT_GT(newcomers, 5);
   EXPECT_LE(refusedOnce * 4, newcomers);
   EXPECT_LT(median, 100000);

@@ -47,6 +47,10 @@ constexpr uint32_t kMaxOpenFrameBytes = 4096;
 // newcomer when every connection is in use.
 constexpr std::chrono::milliseconds kPendingGrace{200};
 
+// A connection counts as silent once it has sent nothing for this long: a client that has just
+// been accepted gets the moment it needs to send its first bytes.
+constexpr std::chrono::milliseconds kSilentGrace{50};
+
 // Frames up to this length (every ordinary call of the job server) are read without waiting for
 // the budget: a peer that fills the budget with large frames cannot keep small calls waiting.
 // Each connection reads one frame at a time, so these add at most the room of one small frame
@@ -523,8 +527,9 @@ bool DispatchServer::Authenticate(Connection& c, detail::SslPtr& session) {
 bool DispatchServer::DropOldestPending() {
   const size_t allowed = std::max<size_t>(options_.maxPendingConnections, 1);
   std::lock_guard<std::mutex> lock(mutex_);
-  // A silent connection goes first: one that has sent nothing yet. A client whose request is on
-  // its way (read in part, or waiting to be read) is spared while there is one. When every
+  // A silent connection goes first: one that has sent nothing for a moment (kSilentGrace). A
+  // client whose request is on its way (read in part, or waiting to be read), or that was
+  // accepted a moment ago, is spared while there is one. When every
   // waiting connection has spoken, the newcomer is taken all the same, within maxConnections;
   // only when those are all in use does the oldest waiting connection make room, once it has
   // waited long enough for any client to have been served.
@@ -537,8 +542,8 @@ bool DispatchServer::DropOldestPending() {
     ++open;
     if (c->opened) continue;
     ++pending;
-    if (!c->heard && c->fd >= 0 && !detail::HasPendingInput(c->fd) &&
-        (!silent || c->accepted < silent->accepted))
+    if (!c->heard && now - c->accepted >= kSilentGrace && c->fd >= 0 &&
+        !detail::HasPendingInput(c->fd) && (!silent || c->accepted < silent->accepted))
       silent = c.get();
     if (now - c->accepted >= kPendingGrace && (!oldest || c->accepted < oldest->accepted))
       oldest = c.get();

@@ -30,9 +30,10 @@
 // that the peers of one computer cannot fill the server: a further one from there is closed at
 // once. Connections that have not yet named their object are
 // few and small: their first frame may carry a class name and no more, and beyond
-// maxPendingConnections of them the silent one (nothing sent yet) that has waited longest is
-// dropped for the newcomer; and when all maxConnections are in use, the one that has waited
-// longest (over 0.2 s) makes room. Peers that connect and say nothing, or flood the server with
+// maxPendingConnections of them the silent one (nothing sent for 50 ms since it was accepted)
+// that has waited longest is dropped for the newcomer; and when all maxConnections are in use,
+// the one that has waited longest (over 0.2 s) makes room. A client just accepted is never taken
+// for a silent peer before it had the time to speak. Peers that connect and say nothing, or flood the server with
 // connections, cannot keep a client out.
 //
 // Memory is bounded: every frame longer than 8 KB reserves, before its payload is read, room for
@@ -93,8 +94,8 @@ struct ServerOptions {
   // Connections from one address (IPv4 or IPv6, whatever the port); further ones are closed.
   // Zero: no limit of its own.
   size_t maxConnectionsPerAddress = 16;
-  // Connections that have not yet asked for their server object; a further one drops the one
-  // that has waited longest. At least 1.
+  // Connections that have not yet asked for their server object; a further one drops the silent
+  // one that has waited longest, when there is one. At least 1.
   size_t maxPendingConnections = 16;
   // The memory all connections together may hold for the frames they read (see above).
   size_t maxBufferedBytes = size_t{256} << 20;

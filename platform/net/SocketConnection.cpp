@@ -165,6 +165,10 @@ class ClientSession {
       throw ConnectionError("The application server at " + where_ +
                             " did not finish the TLS handshake within " +
                             std::to_string(endpoint_.connectTimeout.count()) + " ms");
+    if (r.status == IoStatus::Closed)
+      throw ConnectionError("The application server at " + where_ +
+                            " closed the connection during the TLS handshake: it is busy, or it "
+                            "does not take this installation's key");
     throw ConnectionError("The application server at " + where_ +
                           " did not take this installation's key (TLS handshake: " + r.reason +
                           ")");
