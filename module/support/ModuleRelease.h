@@ -7,6 +7,7 @@
 //              Messages (ShowCode, RecordError), BaseGeneChecks (date exit check)
 //   batch      BaseOpt (hourly period, notification switches), BaseOptRequest (entry 12,
 //              run moment), BaseBatchCF (direct processing)
+//   notify     QrNotify, PortalUser, ServiceBridge (recipients dialog, portal picker, bridge)
 //   controls   QrnEdit (labelled edits)
 //   support    VarnelIni (keys the readers read)
 // Everything else is shared unchanged. Until a plug-in names its release the module is 9.0.
