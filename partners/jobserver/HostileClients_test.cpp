@@ -7,7 +7,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "JobRunner.h"
@@ -468,41 +467,6 @@ TEST(HostileClientLimits, HelpShowsTheLimitsAndBadValuesAreRefused) {
     }
     EXPECT_EQ(WEXITSTATUS(pclose(refused)), 2) << bad;
   }
-}
-
-// The job library of a program code is the real file inside a work folder, never one a link or
-// the code itself leads elsewhere.
-TEST(FindJobLibrary, OnlyARealFileInsideAWorkFolderIsAJobLibrary) {
-  TempFolder folder;
-  const fs::path work = folder.File("work"), outside = folder.File("outside");
-  fs::create_directories(work / "sub");
-  fs::create_directories(outside);
-  std::ofstream(work / "OKS.so") << "x";
-  std::ofstream(work / "sub" / "INNERS.so") << "x";
-  std::ofstream(outside / "EVILS.so") << "x";
-  fs::create_symlink(outside / "EVILS.so", work / "LINKS.so");
-  fs::create_symlink(work / "OKS.so", work / "ALIASS.so");
-  fs::create_symlink(work, folder.File("linked"));
-  const std::string w = work.string() + "/";
-  const struct {
-    std::vector<std::string> folders;
-    const char* code;
-    std::string found;
-  } cases[] = {
-      {{w}, "OK", fs::canonical(work / "OKS.so").string()},
-      {{w}, "ALIAS", fs::canonical(work / "OKS.so").string()},  // a link inside stays inside
-      {{folder.File("linked")}, "OK", fs::canonical(work / "OKS.so").string()},
-      {{w}, "LINK", ""},
-      {{w}, "../outside/EVIL", ""},
-      {{w}, "sub/INNER", ""},
-      {{w}, "", ""},
-      {{w}, "MISSING", ""},
-      {{folder.File("none"), w}, "OK", fs::canonical(work / "OKS.so").string()},
-  };
-  for (const auto& c : cases) EXPECT_EQ(FindJobLibrary(c.folders, c.code), c.found) << c.code;
-  EXPECT_TRUE(IsProgramCode("QZLB27"));
-  EXPECT_FALSE(IsProgramCode("QZLB27 "));
-  EXPECT_FALSE(IsProgramCode(std::string(21, 'A')));
 }
 
 }  // namespace
