@@ -186,6 +186,7 @@ bool THostSession::Load() {
     return false;
   }
   Fact("Plugin=" + plugin_->FileName());
+  if (controller_->Release != nullptr) Fact(std::string("Release=") + controller_->Release);
   return true;
 }
 
