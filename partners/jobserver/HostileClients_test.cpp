@@ -64,12 +64,12 @@ class HostileClientTest : public ::testing::Test {
     store.SetRights({"0003", "*", "NYYYYYYY", "", {}});  // no right to use a program
   }
 
-  void Start(std::vector<std::string> more = {}) {
+  void Start(std::vector<std::string> more = {}, bool withErp = true) {
     std::vector<std::string> args = {
-        "--address",    "127.0.0.1",      "--port",      "0",          "--store",
-        settings.Store, "--name",         "hostile",     "--workers",  "2",
-        "--poll",       "0.05",           "--stop-wait", "0",          "--work-dir",
-        work,           "--erp-database", erp,           "--key-file", keyFile};
+        "--address",   "127.0.0.1", "--port",     "0",  "--store",    settings.Store,
+        "--name",      "hostile",   "--workers",  "2",  "--poll",     "0.05",
+        "--stop-wait", "0",         "--work-dir", work, "--key-file", keyFile};
+    if (withErp) args.insert(args.end(), {"--erp-database", erp});
     args.insert(args.end(), more.begin(), more.end());
     daemon = std::make_unique<DaemonProcess>(args);
     port = daemon->Port();
@@ -231,6 +231,29 @@ TEST_F(HostileClientTest, OnlyAKnownUserOfTheCompanyWithRightsIsServed) {
   EXPECT_TRUE(daemon->WaitFor("company 'DEMO2': the user's company is 'DEMO'")) << daemon->Log();
   EXPECT_TRUE(daemon->WaitFor("for user 'X\\x0A[forged] Listening on'")) << daemon->Log();
   EXPECT_EQ(daemon->Log().find("\n[forged]"), std::string::npos) << "a client wrote a log line";
+}
+
+// A daemon without an ERP database cannot know its users and companies: it says so, and the
+// rights in its store alone decide.
+TEST_F(HostileClientTest, WithoutAnErpDatabaseTheRightsAloneDecide) {
+  ASSERT_NO_FATAL_FAILURE(Start({}, false));
+  EXPECT_TRUE(
+      daemon->WaitFor("No ERP database is configured: clients' users and companies are "
+                      "not checked, only their rights in the store"))
+      << daemon->Log();
+  auto c = Connect();
+  TRequestSpec r = Ok(folder.File("d.txt"));
+  r.Mode = 2;
+  r.Moment = automation::Now() + 1;
+  EXPECT_EQ(c->AppServer().Call("Request", {Request({"0001", "ELSEWHERE"}, r)}).AsAnsi().size(),
+            14u)
+      << "a user with rights, in a company nobody can check";
+  for (const Actor& refused : {Actor{"NOBODY", "DEMO"}, Actor{"0003", "DEMO"}}) {
+    EXPECT_EQ(c->AppServer().Call("Request", {Request(refused, r)}).AsAnsi(), "ERROR");
+    EXPECT_EQ(
+        c->AppServer().Call("ErrorDescript").AsAnsi(),
+        "The user '" + refused.user + "' may not use the program 'OKJOB' for the company 'DEMO'");
+  }
 }
 
 // A program code is letters and digits, and a job library is the real file of a work folder:

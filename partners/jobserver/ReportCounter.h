@@ -95,7 +95,9 @@ class TdmReportCounter : public automation::DispatchTable {
   JobStore& Store();
 
   // Makes this object one that serves a client on the network (see above); `slots` are the
-  // daemon's workers, shared with its scheduler (none: direct runs are not limited).
+  // daemon's workers, shared with its scheduler (none: direct runs are not limited). The run
+  // function this object was given must then be the bare one: the object takes the worker
+  // itself, before it claims the job.
   void GuardClient(std::shared_ptr<TRunSlots> slots);
 
  private:
