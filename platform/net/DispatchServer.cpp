@@ -517,10 +517,18 @@ bool DispatchServer::Authenticate(Connection& c, detail::SslPtr& session) {
       Log(c.peer + ": the TLS handshake did not finish within " +
           std::to_string(options_.frameTimeout.count()) + " ms; connection closed");
       return false;
-    default:
-      Log(c.peer + ": the TLS handshake failed (" + r.reason +
-          "): the peer does not hold the installation key; connection closed");
+    default: {
+      bool dropped = false;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        dropped = c.dropped;
+      }
+      // A connection dropped to make room was logged as such.
+      if (!dropped)
+        Log(c.peer + ": the TLS handshake failed (" + r.reason +
+            "): no proof of the installation key; connection closed");
       return false;
+    }
   }
 }
 

@@ -96,6 +96,10 @@ TEST_F(KeyedServerTest, AClientWithTheKeyIsServedAndOthersAreRefusedBeforeAnyCal
     EXPECT_TRUE(LogHas(c.serverLogs));
   }
   EXPECT_EQ(good.AppServer().Call("Echo", {Variant("still")}).AsAnsi(), "still");
+  // A client that leaves ends its connection quietly, as a plain one does.
+  good.Close();
+  EXPECT_TRUE(WaitForConnections(0));
+  EXPECT_FALSE(LogHas("receive failed"));
 }
 
 // Peers that speak frames or TLS badly: nothing of what they send is answered as a call, and a

@@ -83,6 +83,7 @@ IoResult RecvSome(const Channel& channel, char* buf, size_t n, size_t& got, Dead
   if (channel.tls != nullptr) {
     for (;;) {
       ERR_clear_error();
+      errno = 0;
       const int r = SSL_read(channel.tls, buf, static_cast<int>(std::min<size_t>(n, 1 << 30)));
       if (r > 0) {
         got += static_cast<size_t>(r);
@@ -153,6 +154,7 @@ IoResult Handshake(const Channel& channel, Deadline deadline, int stopFd) {
   if (channel.tls == nullptr) return {IoStatus::Failed, EINVAL};
   for (;;) {
     ERR_clear_error();
+    errno = 0;
     const int r = SSL_do_handshake(channel.tls);
     if (r == 1) break;
     IoResult w = TlsWait(channel, r, deadline, stopFd);
@@ -174,6 +176,7 @@ IoResult SendAll(const Channel& channel, std::string_view data, Deadline deadlin
   while (sent < data.size()) {
     if (channel.tls != nullptr) {
       ERR_clear_error();
+      errno = 0;
       const int r = SSL_write(channel.tls, data.data() + sent,
                               static_cast<int>(std::min<size_t>(data.size() - sent, 1 << 30)));
       if (r > 0) {

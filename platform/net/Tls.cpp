@@ -53,6 +53,7 @@ int BioRead(BIO* bio, char* data, int length) {
   BIO_clear_retry_flags(bio);
   for (;;) {
     const ssize_t n = recv(SocketOf(bio), data, static_cast<size_t>(length), 0);
+    if (n == 0) BIO_set_flags(bio, BIO_FLAGS_IN_EOF);  // the peer closed: BIO_eof says so
     if (n >= 0) return static_cast<int>(n);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) BIO_set_retry_read(bio);
@@ -60,8 +61,15 @@ int BioRead(BIO* bio, char* data, int length) {
   }
 }
 
-long BioControl(BIO*, int command, long, void*) {
-  return command == BIO_CTRL_FLUSH ? 1 : 0;
+long BioControl(BIO* bio, int command, long, void*) {
+  switch (command) {
+    case BIO_CTRL_FLUSH:
+      return 1;
+    case BIO_CTRL_EOF:
+      return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0 ? 1 : 0;
+    default:
+      return 0;
+  }
 }
 
 int BioCreate(BIO* bio) {
@@ -161,7 +169,9 @@ TlsContext::TlsContext(bool server, std::string key) : key_(std::move(key)) {
   SSL_CTX_set_ciphersuites(ctx_, "TLS_AES_128_GCM_SHA256:TLS_CHACHA20_POLY1305_SHA256");
   SSL_CTX_set_mode(ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER |
                              SSL_MODE_RELEASE_BUFFERS);
-  SSL_CTX_set_options(ctx_, SSL_OP_NO_TICKET);
+  // Frames carry their own lengths: a peer that closes without a close_notify simply ends the
+  // connection, as a plain one does.
+  SSL_CTX_set_options(ctx_, SSL_OP_NO_TICKET | SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_CTX_set_session_cache_mode(ctx_, SSL_SESS_CACHE_OFF);
   if (server) {
     SSL_CTX_set_num_tickets(ctx_, 0);
