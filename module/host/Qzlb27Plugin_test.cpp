@@ -1,6 +1,7 @@
-// The built plug-in QZLB27C.so as a host meets it: loaded by name, its one export looked up by
-// name, InitModule creating the module's own window (TfrmQzlb27) against partners that answer
-// at once; and nothing but GetController in its table of exported symbols.
+// The built plug-ins QZLB27C.so of both releases as a host meets them: loaded by name, their
+// one export looked up by name, InitModule creating the module's own window (TfrmQzlb27) of the
+// release against partners that answer at once; nothing but GetController in their tables of
+// exported symbols; and the 7.0 window queueing each run mode and period kind it has.
 #include <elf.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -18,14 +19,17 @@
 #include <vector>
 
 #include "automation/ClassRegistry.h"
+#include "automation/DateTime.h"
 #include "automation/DynamicLibrary.h"
 #include "framework/testdata/ScriptedPartners.h"
 #include "host/testdata/HostRoad.h"
 #include "qzlb27/Controller.h"
+#include "toolkit/BitBtn.h"
 #include "toolkit/Component.h"
 #include "toolkit/Control.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Properties.h"
+#include "toolkit/SpeedButton.h"
 
 namespace {
 
@@ -163,6 +167,106 @@ TEST(Qzlb27Plugin, LoadedByNameInitModuleCreatesTheModuleWindow) {
   for (const PluginRelease& plugin : kReleases) {
     EXPECT_EXIT(std::_Exit(HostRoad(plugin)), ::testing::ExitedWithCode(0), "")
         << "release " << plugin.release;
+  }
+}
+
+// A run mode or period kind of the 7.0 window, chosen as the user chooses it, and what the queued
+// request carries for it.
+struct Road70Case {
+  const char* name;
+  const char* choice;  // the radio button checked on the system or periodic page
+  bool periodic;       // btnPeriod pressed first
+  int runMode;         // entry 10
+  int periodKind;      // part 3's period kind (periodic jobs)
+};
+
+// The job server of the road: the initialisation's answers, and Request, which keeps the
+// request and answers a job number.
+class RoadJobServer : public StartJobServer {
+ public:
+  RoadJobServer() {
+    Method("Request", [](automation::CallArgs) { return Variant(u"J70"); });
+  }
+};
+
+// The 7.0 plug-in loaded by name, its window filled in and confirmed through the queue with the
+// message switch on; 0 when the request holds what the case expects.
+int Release70Road(const Road70Case& c) {
+  scripted::ClientInstallation client{"127.0.0.1", 211};
+  auto jobServer = std::make_shared<RoadJobServer>();
+  automation::RegisterClass("ReportCounterS.dmReportCounter", [jobServer] { return jobServer; });
+  toolkit::ScriptedDialogRunner dialogs;
+  auto library = automation::DynamicLibrary::Load(QZLB27_PLUGIN70);
+  auto* entry = library->EntryAs<TDLLBaseController*()>(qzlb27::GetControllerEntry);
+  if (entry == nullptr) return Fail(21, "no GetController");
+  auto manager = hostroad::StartManager();
+  manager->validator->answers["PURTI/04"] = VarArrayOf({"R001", "00000000001", "N", "U"});
+  std::unique_ptr<TDLLBaseController> controller(entry());
+  controller->Manager = Variant(manager);
+  if (controller->InitModule(VarArrayOf({"796", "DEMO", "QRNSYS", 0, Variant()})) != 0) {
+    return Fail(22, "InitModule failed");
+  }
+  controller->SetWindowVisible(-1);
+  toolkit::Component* form = toolkit::ComponentOf(ModuleWindow());
+  if (form == nullptr) return Fail(23, "no window");
+  auto find = [form](const char* name) { return form->FindComponent(name); };
+  toolkit::SetStrPropOf(find("me01"), "Text", "R001-00000000001");
+  if (c.periodic) {
+    auto* period = dynamic_cast<toolkit::SpeedButton*>(find("btnPeriod"));
+    if (period == nullptr) return Fail(24, "no btnPeriod");
+    period->SetDown(true);
+    period->Click();
+    toolkit::SetStrPropOf(find("meStartDate"), "Text", "2099/05/03");
+  } else if (std::string(c.choice) == "rdoExceptTime") {
+    toolkit::SetPropValue(find(c.choice), "Checked", Variant(true));
+    toolkit::SetStrPropOf(find("edDate"), "Text", "2099/05/03");
+  }
+  toolkit::SetPropValue(find(c.choice), "Checked", Variant(true));
+  toolkit::SetPropValue(find("chkAlarm"), "Checked", Variant(true));
+  auto* ok = dynamic_cast<toolkit::BitBtn*>(find("btnOk"));
+  if (ok == nullptr) return Fail(25, "no btnOk");
+  ok->Click();
+  const auto requests = jobServer->CallsOf("Request");
+  if (requests.size() != 1) {
+    std::string texts;
+    for (const auto& d : dialogs.Shown()) texts += d.Text + " | ";
+    return Fail(26, "no request queued: " + texts);
+  }
+  const Variant& request = requests[0].args.at(0);
+  if (!(request[0][10] == Variant(c.runMode))) return Fail(27, "run mode");
+  if (!(request[0][12] == Variant(2))) return Fail(28, "notification mode");
+  // The moment of a timed or periodic job is the chosen date (or the first run from it) at the
+  // chosen time, never the moment of assembly.
+  const double start = automation::EncodeDate(2099, 5, 3);
+  const double moment = request[0][11].AsDouble();
+  if (c.runMode == 2 && (moment < start || moment > start + 31)) return Fail(31, "run moment");
+  if (c.periodic) {
+    if (automation::VarArrayHighBound(request, 1) != 4) return Fail(29, "no period");
+    if (!(request[3][2][0] == Variant(c.periodKind))) return Fail(30, "period kind");
+  }
+  // The host hears of the queued job once the window is gone.
+  controller->FreeWindow();
+  if (controller->ResultCode != 1 || automation::VarToStr(controller->ResultText) != "J70") {
+    return Fail(32, "the host's result");
+  }
+  controller.reset();
+  library->Pin();
+  automation::UnregisterClass("ReportCounterS.dmReportCounter");
+  return 0;
+}
+
+TEST(Qzlb27Plugin, The70WindowQueuesEveryRunModeAndPeriodItHas) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Road70Case cases[] = {
+      {"queue", "rdoQueue", false, 0, 0},
+      {"real time", "rdoRealTime", false, 1, 0},
+      {"at a moment", "rdoExceptTime", false, 2, 0},
+      {"daily", "rdoEveryday", true, 2, 0},
+      {"weekly", "rdoEveryWeek", true, 2, 1},
+      {"monthly", "rdoEveryMonth", true, 2, 2},
+  };
+  for (const Road70Case& c : cases) {
+    EXPECT_EXIT(std::_Exit(Release70Road(c)), ::testing::ExitedWithCode(0), "") << c.name;
   }
 }
 
