@@ -290,7 +290,8 @@ TEST(ReportCounterClass, CreatedByClassNameThroughTheRegistryStore) {
          "[DBE Setting]\nMainDBType=ORACLE\n"
          "[Job Server]\nStore=jobs.db\nWorkers=3\nTimeLimit=90\nName=site-a\n"
          "MaxRequestBytes=5000\nMaxValueBytes=700\nMaxJobsPerUser=7\nMaxBytesPerUser=90000\n"
-         "RunWait=2.5\n"
+         "RunWait=2.5\nKeyFile=keys/site.key\nIdleTimeout=30\nMaxConnections=40\n"
+         "MaxConnectionsPerAddress=5\n"
          "[WorkDLLPath]\nLib=" QZLB27_TESTJOB_DIR "\n";
   const char* previous = getenv("QRN_REGISTRY");
   const std::string saved = previous ? previous : "";
@@ -308,6 +309,10 @@ TEST(ReportCounterClass, CreatedByClassNameThroughTheRegistryStore) {
   EXPECT_EQ(s.MaxJobsPerUser, 7);
   EXPECT_EQ(s.MaxBytesPerUser, 90000);
   EXPECT_EQ(s.RunWait, 2.5);
+  EXPECT_EQ(s.KeyFile, folder.Path() + "/keys/site.key");
+  EXPECT_EQ(s.IdleTimeout, 30);
+  EXPECT_EQ(s.MaxConnections, 40);
+  EXPECT_EQ(s.MaxConnectionsPerAddress, 5);
   EXPECT_EQ(s.DBKind, 1);
   EXPECT_NE(s.Store.find(folder.Path() + "/jobs.db"), std::string::npos) << s.Store;
   ASSERT_EQ(s.WorkDLLPaths.size(), 1u);
