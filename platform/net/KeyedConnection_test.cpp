@@ -8,6 +8,8 @@
 
 #include "net/DispatchServer.h"
 #include "net/InstallationKey.h"
+#include "net/SocketIo.h"
+#include "net/Tls.h"
 #include "testdata/Loopback.h"
 
 namespace net {
@@ -160,6 +162,61 @@ TEST_F(KeyedServerTest, PlainFramesGarbageAndHalfHandshakesAreDroppedUnanswered)
   }
   EXPECT_EQ(good.AppServer().Call("Echo", {Variant(7)}).AsInteger(), 7);
   EXPECT_TRUE(WaitForConnections(1));
+}
+
+// A peer that holds the key but breaks the protocol inside the session: it is held to the same
+// limits as any other, its frames never answered as calls, and a client goes on being served.
+TEST_F(KeyedServerTest, AHolderOfTheKeyThatBreaksTheProtocolIsDroppedLikeAnyOther) {
+  SocketConnection good;
+  good.SetKey(key_);
+  Connect(good);
+  const auto tls = detail::TlsContext::ForClient(key_);
+  struct Case {
+    const char* name;
+    std::string bytes;   // sent after the object was opened
+    const char* fault;   // in the last word of the server
+  };
+  auto header = [](int kind, uint32_t length) {
+    std::string h = {'Q', 'Z', static_cast<char>(kWireVersion), static_cast<char>(kind)};
+    for (int i = 0; i < 4; ++i) h.push_back(static_cast<char>(length >> (8 * i)));
+    return h + std::string("\x02\x00\x00\x00", 4);
+  };
+  const Case cases[] = {
+      {"a length over the limit", header(3, WireLimits{}.maxFrameBytes + 1), "limit"},
+      {"a large frame that stops arriving", header(3, 600000) + std::string(1000, 'x'),
+       "did not arrive whole within 500 ms"},
+      {"garbage", std::string("GARBAGE!GARBAGE!"), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    detail::Fd fd = detail::ConnectTo(testing::kLoopback, server_->Port(), 2000ms);
+    detail::SslPtr session = tls->NewSession(fd.Get());
+    const detail::Channel channel(fd.Get(), session.get());
+    ASSERT_EQ(detail::Handshake(channel, detail::DeadlineAfter(2000ms)).status,
+              detail::IoStatus::Ok);
+    const detail::Deadline deadline = detail::DeadlineAfter(3000ms);
+    FrameHeader h;
+    std::string payload;
+    ASSERT_EQ(detail::SendAll(channel, OpenFrame(1, "NetTest.Echo", {}), deadline).status,
+              detail::IoStatus::Ok);
+    ASSERT_EQ(detail::ReadFrame(channel, {}, deadline, std::nullopt, -1, h, payload).status,
+              detail::IoStatus::Ok);
+    EXPECT_EQ(h.kind, FrameKind::Opened);
+    const auto start = Clock::now();
+    detail::SendAll(channel, c.bytes, deadline);
+    // The server's last word is a fault closing the connection, never an answer to a call.
+    ASSERT_EQ(detail::ReadFrame(channel, {}, deadline, std::nullopt, -1, h, payload).status,
+              detail::IoStatus::Ok);
+    EXPECT_EQ(h.kind, FrameKind::Fault);
+    const FaultMessage f = DecodeFault(payload, {});
+    EXPECT_TRUE(f.closing);
+    EXPECT_NE(f.message.find(c.fault), std::string::npos) << f.message;
+    EXPECT_LT(Clock::now() - start, 2000ms);
+    EXPECT_NE(detail::ReadFrame(channel, {}, deadline, std::nullopt, -1, h, payload).status,
+              detail::IoStatus::Ok);
+    EXPECT_EQ(good.AppServer().Call("Echo", {Variant(1)}).AsInteger(), 1);
+  }
+  EXPECT_EQ(server_->BufferedBytes(), 0u) << "the room of the large frame was given back";
 }
 
 TEST(KeyedServer, RefusesToListenWithAKeyOfTheWrongLength) {
