@@ -1,5 +1,7 @@
 // Calls to the application server: a small call over the loopback socket connection beside the
-// same call made in process, and the encoding of that call on its own. Each reports calls per
+// same call made in process, and the encoding of that call on its own; the same calls inside TLS
+// keyed by the installation key, and what opening a session costs with and without it (the
+// handshake a client pays again after its idle session was closed). Each reports calls per
 // second and the median and 99th-percentile latency of one call, from per-call times.
 #include <benchmark/benchmark.h>
 
@@ -47,25 +49,39 @@ Variant JobRequest() {
   return automation::VarArrayOf(std::move(parts));
 }
 
-// One server and one connection for the whole run, on the loopback address and a free port.
+// A fixed installation key of the keyed benchmarks.
+const std::string kKey(32, '\x5a');
+
+// One server and one connection for the whole run, on the loopback address and a free port;
+// keyed, the server asks for the installation key and the connection holds it.
 struct Loopback {
-  net::DispatchServer server{BenchOptions()};
+  net::DispatchServer server;
   net::SocketConnection connection;
-  static net::ServerOptions BenchOptions() {
+  static net::ServerOptions BenchOptions(bool keyed) {
     net::ServerOptions options;
     options.classNames = {"Bench.Server"};
+    if (keyed) options.key = kKey;
+    options.maxConnectionsPerAddress = 0;
     return options;
   }
-  Loopback() {
+  explicit Loopback(bool keyed) : server(BenchOptions(keyed)) {
     automation::RegisterClass("Bench.Server", [] { return std::make_shared<BenchServer>(); });
     server.Listen("127.0.0.1", 0);
-    connection.SetAddress("127.0.0.1");
-    connection.SetPort(server.Port());
-    connection.SetServerName("Bench.Server");
+    Configure(connection, keyed);
     connection.Open();
   }
+  void Configure(net::SocketConnection& c, bool keyed) const {
+    c.SetAddress("127.0.0.1");
+    c.SetPort(server.Port());
+    c.SetServerName("Bench.Server");
+    if (keyed) c.SetKey(kKey);
+  }
   static Loopback& Instance() {
-    static Loopback loopback;
+    static Loopback loopback(false);
+    return loopback;
+  }
+  static Loopback& Keyed() {
+    static Loopback loopback(true);
     return loopback;
   }
 };
@@ -129,6 +145,42 @@ void BM_JobRequestLoopback(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_JobRequestLoopback)->UseRealTime();
+
+void BM_SmallCallLoopbackKeyed(benchmark::State& state) {
+  const Variant server = Loopback::Keyed().connection.AppServer();
+  TimedCalls(state, [&] {
+    benchmark::DoNotOptimize(server.Call("Add", {Variant(1), Variant(2)}));
+  });
+}
+BENCHMARK(BM_SmallCallLoopbackKeyed)->UseRealTime();
+
+void BM_JobRequestLoopbackKeyed(benchmark::State& state) {
+  const Variant server = Loopback::Keyed().connection.AppServer();
+  TimedCalls(state, [&] {
+    Variant args[] = {JobRequest(), Variant()};
+    const bool byRef[] = {false, true};
+    benchmark::DoNotOptimize(server.Call("Request", args, byRef));
+  });
+}
+BENCHMARK(BM_JobRequestLoopbackKeyed)->UseRealTime();
+
+// Opening a session (connect, the handshake when keyed, the server object) and closing it.
+void OpenSessions(benchmark::State& state, Loopback& loopback, bool keyed) {
+  TimedCalls(state, [&] {
+    net::SocketConnection c;
+    loopback.Configure(c, keyed);
+    c.Open();
+    benchmark::DoNotOptimize(c.Connected());
+  });
+}
+void BM_OpenSessionLoopback(benchmark::State& state) {
+  OpenSessions(state, Loopback::Instance(), false);
+}
+BENCHMARK(BM_OpenSessionLoopback)->UseRealTime();
+void BM_OpenSessionLoopbackKeyed(benchmark::State& state) {
+  OpenSessions(state, Loopback::Keyed(), true);
+}
+BENCHMARK(BM_OpenSessionLoopbackKeyed)->UseRealTime();
 
 // The wire format alone: encoding the small call and decoding it as the server does.
 void BM_SmallCallEncodeDecode(benchmark::State& state) {
