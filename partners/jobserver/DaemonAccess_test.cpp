@@ -75,6 +75,18 @@ class Daemon {
     }
   }
   std::string Log() const { return ReadAll(log_); }
+  // Its exit status once it has ended on its own within ten seconds; -1 when it has not.
+  int ExitStatus() {
+    for (int i = 0; i < 500 && pid_ > 0; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+  }
   // The port it listens on at `address`; 0 when it did not start within ten seconds.
   int Port(const std::string& address = "127.0.0.1") const {
     const std::string marker = "Listening on " + address + ":";
@@ -266,8 +278,8 @@ TEST_F(DaemonAccess, WithoutAUsableKeyTheDaemonDoesNotServe) {
     std::vector<std::string> args = Args();
     args.insert(args.end(), {"--key-file", c.file});
     Daemon daemon(folder, args);
-    for (int i = 0; i < 250 && !daemon.LogHas("Cannot serve"); ++i)
-      std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(daemon.ExitStatus(), 1);
+    EXPECT_TRUE(daemon.LogHas("Cannot serve")) << daemon.Log();
     EXPECT_TRUE(daemon.LogHas(c.says)) << daemon.Log();
     EXPECT_FALSE(daemon.LogHas("Listening on"));
   }
