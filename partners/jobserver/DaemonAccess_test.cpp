@@ -286,7 +286,7 @@ TEST_F(DaemonAccess, WithoutAUsableKeyTheDaemonDoesNotServe) {
 }
 
 TEST_F(DaemonAccess, IdleConnectionsOfOneAddressCannotShutOutAClient) {
-  Daemon daemon(folder, Args({"--idle-timeout", "1", "--max-per-address", "8"}));
+  Daemon daemon(folder, Args({"--idle-timeout", "2", "--max-per-address", "8"}));
   const int port = daemon.Port();
   ASSERT_GT(port, 0) << daemon.Log();
   const std::string key = net::ReadInstallationKey(keyFile);
@@ -307,10 +307,11 @@ TEST_F(DaemonAccess, IdleConnectionsOfOneAddressCannotShutOutAClient) {
   auto good = Client(port, key);
   EXPECT_EQ(good->AppServer().Call("SQLType").AsInteger(), 0);
 
-  // Cheap questions do not keep a connection open; calls that work do.
+  // Cheap questions do not keep a connection open; calls that work do (for three seconds, every
+  // quarter of a second).
   auto cheap = Client(port, key, "127.0.0.4");
   auto working = Client(port, key, "127.0.0.5");
-  for (int i = 0; i < 9; ++i) {
+  for (int i = 0; i < 12; ++i) {
     std::this_thread::sleep_for(250ms);
     cheap->AppServer().Call("ErrorDescript");
     try {
