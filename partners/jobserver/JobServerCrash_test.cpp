@@ -155,7 +155,7 @@ class DaemonCrashTest : public ::testing::Test {
     db::Connection erp = install.Connect();
     std::vector<std::string> numbers;
     for (int i = 1; i <= count; ++i) {
-      char number[16];
+      char number[24];  // room for any int, so that the compiler sees nothing cut
       std::snprintf(number, sizeof number, "20270101%03d", i);
       erp.Execute(
           "INSERT INTO PURTI (TI001, TI002, TI003, TI004, TI005, TI009, COMPANY) VALUES ('3501', "
