@@ -70,11 +70,6 @@ long long TextBytes(const Variant& value, long long& longest) {
   return bytes;
 }
 
-long long TextBytes(const Variant& value) {
-  long long longest = 0;
-  return TextBytes(value, longest);
-}
-
 std::string Trim(const std::string& text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string::npos) return {};
