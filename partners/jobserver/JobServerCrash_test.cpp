@@ -24,6 +24,7 @@
 #include "automation/DynamicLibrary.h"
 #include "os/CodePage.h"
 #include "qzlb27/JobController.h"
+#include "testdata/DaemonProcess.h"
 #include "testdata/TestKit.h"
 
 namespace jobserver {
@@ -33,94 +34,7 @@ using automation::Variant;
 using Clock = std::chrono::steady_clock;
 using test::TempFolder;
 
-// One qzlb27-jobserver process of the installation (its registry store, so that the job library
-// finds the ERP database), its standard error collected.
-class Daemon {
- public:
-  Daemon(std::vector<std::string> args, const std::string& registry) {
-    args.insert(args.begin(), QZLB27_JOBSERVER_EXE);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"QRN_REGISTRY=" + registry, "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 2);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    ::close(fds[1]);
-    readFd_ = fds[0];
-    reader_ = std::thread([this] { Read(); });
-  }
-  ~Daemon() {
-    Kill(SIGKILL);
-    Wait();
-    stop_ = true;
-    reader_.join();
-    ::close(readFd_);
-  }
-  Daemon(const Daemon&) = delete;
-  Daemon& operator=(const Daemon&) = delete;
-
-  void Kill(int sig) {
-    if (pid_ > 0) ::kill(pid_, sig);
-  }
-  int Wait() {
-    if (pid_ <= 0) return exitCode_;
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return exitCode_;
-  }
-  bool WaitFor(const std::string& text, int seconds = 20) {
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds);
-    while (Clock::now() < deadline) {
-      if (Log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  // The name the daemon runs under, from its "Listening on ... as NAME;" line.
-  std::string Name() {
-    if (!WaitFor("Listening on ")) return {};
-    const std::string log = Log();
-    const size_t as = log.find(" as ", log.find("Listening on "));
-    if (as == std::string::npos) return {};
-    return log.substr(as + 4, log.find(';', as) - as - 4);
-  }
-  std::string Log() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return log_;
-  }
-
- private:
-  void Read() {
-    char buffer[4096];
-    while (!stop_) {
-      pollfd p{readFd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const ssize_t n = ::read(readFd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      std::lock_guard<std::mutex> lock(mutex_);
-      log_.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  pid_t pid_ = -1;
-  int exitCode_ = -1;
-  int readFd_ = -1;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string log_;
-};
+using Daemon = test::DaemonProcess;
 
 std::string Gbk(const std::u16string& text) {
   return os::WideToAnsi(text, os::CP_GBK);

@@ -19,6 +19,7 @@
 #include "ReportCounter.h"
 #include "net/InstallationKey.h"
 #include "net/SocketConnection.h"
+#include "testdata/DaemonProcess.h"
 #include "testdata/TestKit.h"
 
 namespace jobserver {
@@ -30,92 +31,7 @@ using test::MakeRequest;
 using test::TempFolder;
 using test::TRequestSpec;
 
-// One qzlb27-jobserver process with its standard error collected.
-class Daemon {
- public:
-  explicit Daemon(std::vector<std::string> args) {
-    args.insert(args.begin(), QZLB27_JOBSERVER_EXE);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    // The daemon never reads the machine's registry store: only its command line counts.
-    std::vector<std::string> env = {
-        "QRN_REGISTRY=" + std::string(QZLB27_BUILD_DIR) + "/no-registry.ini", "PATH=/usr/bin:/bin"};
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(fds[1], 2);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
-    ::close(fds[1]);
-    readFd_ = fds[0];
-    reader_ = std::thread([this] { Read(); });
-  }
-  ~Daemon() {
-    Kill(SIGKILL);
-    Wait();
-    stop_ = true;
-    reader_.join();
-    ::close(readFd_);
-  }
-
-  void Kill(int sig) {
-    if (pid_ > 0) ::kill(pid_, sig);
-  }
-  // Reaps the process; answers its exit code (-signal when a signal ended it).
-  int Wait() {
-    if (pid_ <= 0) return exitCode_;
-    int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    pid_ = -1;
-    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return exitCode_;
-  }
-  // Waits (at most 10 s) for a line of the log holding `text`.
-  bool WaitFor(const std::string& text) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-      if (Log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-  }
-  int Port() {
-    if (!WaitFor("Listening on 127.0.0.1:")) return 0;
-    const std::string log = Log();
-    return std::atoi(log.c_str() + log.find("Listening on 127.0.0.1:") + 23);
-  }
-  std::string Log() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return log_;
-  }
-
- private:
-  void Read() {
-    char buffer[4096];
-    while (!stop_) {
-      pollfd p{readFd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      const ssize_t n = ::read(readFd_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      std::lock_guard<std::mutex> lock(mutex_);
-      log_.append(buffer, static_cast<size_t>(n));
-    }
-  }
-  pid_t pid_ = -1;
-  int exitCode_ = -1;
-  int readFd_ = -1;
-  std::thread reader_;
-  std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::string log_;
-};
+using Daemon = test::DaemonProcess;
 
 class DaemonTest : public ::testing::Test {
  protected:

@@ -1,6 +1,6 @@
 // One qzlb27-jobserver process as a site runs it, for the tests that talk to the real daemon:
-// started with its command line alone (never the machine's registry store), its standard error
-// collected, killed and reaped when the object goes.
+// started with its command line and the registry store it is given (by default none, never the
+// machine's), its standard error collected, killed and reaped when the object goes.
 #pragma once
 
 #include <fcntl.h>
@@ -22,13 +22,14 @@ namespace jobserver::test {
 
 class DaemonProcess {
  public:
-  explicit DaemonProcess(std::vector<std::string> args) {
+  explicit DaemonProcess(std::vector<std::string> args,
+                         const std::string& registry = std::string(QZLB27_BUILD_DIR) +
+                                                       "/no-registry.ini") {
     args.insert(args.begin(), QZLB27_JOBSERVER_EXE);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> env = {
-        "QRN_REGISTRY=" + std::string(QZLB27_BUILD_DIR) + "/no-registry.ini", "PATH=/usr/bin:/bin"};
+    std::vector<std::string> env = {"QRN_REGISTRY=" + registry, "PATH=/usr/bin:/bin"};
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -67,9 +68,9 @@ class DaemonProcess {
     exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return exitCode_;
   }
-  // Waits (at most 10 s) for a line of the log holding `text`.
-  bool WaitFor(const std::string& text) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Waits (at most `seconds`) for a line of the log holding `text`.
+  bool WaitFor(const std::string& text, int seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < deadline) {
       if (Log().find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -81,6 +82,14 @@ class DaemonProcess {
     if (!WaitFor("Listening on 127.0.0.1:")) return 0;
     const std::string log = Log();
     return std::atoi(log.c_str() + log.find("Listening on 127.0.0.1:") + 23);
+  }
+  // The name the daemon runs under, from its "Listening on ... as NAME;" line.
+  std::string Name() {
+    if (!WaitFor("Listening on ")) return {};
+    const std::string log = Log();
+    const size_t as = log.find(" as ", log.find("Listening on "));
+    if (as == std::string::npos) return {};
+    return log.substr(as + 4, log.find(';', as) - as - 4);
   }
   std::string Log() {
     std::lock_guard<std::mutex> lock(mutex_);
