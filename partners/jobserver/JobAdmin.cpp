@@ -123,6 +123,8 @@ class ServerAdmin : public IJobAdministration {
     job.StatusLog = TextAt(answer, 17);
     job.StatusTime = NumberAt(answer, 18);
     job.CreatedAt = NumberAt(answer, 19);
+    // A server older than the notification mode answers without it.
+    if (answer.Array().HighBound() >= 20) job.NotifyMode = static_cast<int>(NumberAt(answer, 20));
     return job;
   }
   std::vector<TRun> Runs(const std::string& jobNo) override {
@@ -270,7 +272,8 @@ Variant PackJob(const std::optional<TJob>& job) {
                                  Text(j.LastMessage),
                                  Text(j.StatusLog),
                                  Variant(j.StatusTime),
-                                 Variant(j.CreatedAt)});
+                                 Variant(j.CreatedAt),
+                                 Variant(j.NotifyMode)});
 }
 
 Variant PackRuns(const std::vector<TRun>& runs) {

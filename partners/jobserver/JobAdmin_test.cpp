@@ -254,6 +254,13 @@ TEST_P(AdminCallsTest, AnswerAsTheStoreDoes) {
   EXPECT_EQ(job->Kind, JobKind::Periodic);
   EXPECT_EQ(job->Request, store->FindJob(periodic)->Request) << "the whole request travels";
   EXPECT_FALSE(remote->Job("20240501999999"));
+  // A 7.0 job's notification mode travels with it, and so do those it tells.
+  Variant request = Queued("D");
+  request[0][12] = Variant(2);
+  const std::string told = Submit(request);
+  EXPECT_EQ(remote->Job(told)->NotifyMode, 2);
+  EXPECT_FALSE(Job(told).Receivers.empty());
+  EXPECT_EQ(remote->Job(told)->Receivers, Job(told).Receivers);
   const std::vector<TRun> runs = remote->Runs(failed);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].Status, RunStatus::Failed);

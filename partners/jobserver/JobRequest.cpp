@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "JobRunner.h"
+#include "Notification.h"
 #include "automation/DateTime.h"
 #include "os/CodePage.h"
 #include "support/CalendarRules.h"
@@ -55,6 +56,31 @@ int ReadInt(const Variant& value, const std::string& what) {
       break;
   }
   Refuse(what + " is not a whole number");
+}
+
+// Entry 12: a recipients document, or the notification mode a 7.0 client sends as a number.
+void ReadNotification(const Variant& entry, TJobFacts& facts) {
+  switch (entry.Type()) {
+    case VarType::Empty:
+    case VarType::Null:
+      return;
+    case VarType::AnsiString:
+    case VarType::WideString:
+      facts.Receivers = Trimmed(RequestText(entry));
+      return;
+    case VarType::Integer:
+    case VarType::Double: {
+      const std::string what = "Environment entry 12 (the notification mode)";
+      const int mode = ReadInt(entry, what);
+      if (mode < NotifyMode::None || mode > NotifyMode::MessageAndPager)
+        Refuse(what + " is not 1, 2, 3 or 4");
+      facts.NotifyMode = mode;
+      facts.Receivers = ReceiversOfMode(mode, facts.UserCode);
+      return;
+    }
+    default:
+      Refuse("Environment entry 12 is neither a recipients document nor a notification mode");
+  }
 }
 
 // A one-dimensional array with the given low bound; `what` names it in the refusal.
@@ -282,8 +308,7 @@ TJobFacts CheckJobRequest(const Variant& request) {
   }
   if (facts.Mode == RunMode::AtMoment && !facts.Periodic && facts.RunMoment <= 0)
     Refuse("A job at a moment needs its moment in environment entry 11");
-  // Release 7.0 clients send a number (their notification mode) in entry 12.
-  if (envCount >= 12 && env.At(12).IsText()) facts.Receivers = Trimmed(RequestText(env.At(12)));
+  if (envCount >= 12) ReadNotification(env.At(12), facts);
 
   if (facts.Periodic) {
     if (parts.HighBound() != 4)

@@ -4,10 +4,12 @@
 // A request arrives as the option window assembles it: [environment 1..12, option titles
 // 1..n, option values 1..n] and, for a periodic job (program type in lower case), the period
 // array ["Y", "hh:nn", PeriodSpec, range] and the rule array [count, rule 1 .. rule count];
-// texts are wide or 8-bit (code page 936). CheckJobRequest refuses anything the server could not
-// run as asked — wrong bounds, counts that disagree with environment entries 2 and 3, a run
-// moment that is not a date, a periodic request without its parts or with a period, range or
-// rule that cannot be computed — with a message a person can read; nothing refused is stored.
+// texts are wide or 8-bit (code page 936). Entry 12 is a recipients document (release 9.0) or
+// a whole number, the notification mode 1..4 (release 7.0). CheckJobRequest refuses anything the
+// server could not run as asked — wrong bounds, counts that disagree with environment entries 2
+// and 3, a run moment that is not a date, a periodic request without its parts or with a period,
+// range or rule that cannot be computed — with a message a person can read; nothing refused is
+// stored.
 //
 // The schedule: a periodic job first runs on the first date of its period on or after its
 // start date (the calendar rules of support/CalendarRules.h) at its run time, then at each
@@ -50,7 +52,11 @@ struct TJobFacts {
   bool Periodic = false;
   RunMode Mode = RunMode::Queue;  // entry 10
   double RunMoment = 0;           // entry 11 as a day number; 0 when it holds none
-  std::string Receivers;          // entry 12: the recipients document, "" for none
+  // Whom the job's runs are told of (Notification.h): entry 12's recipients document, or for a
+  // 7.0 notification mode asking for a message the document naming the submitting user; "" for
+  // nobody.
+  std::string Receivers;
+  int NotifyMode = 0;  // entry 12 as a 7.0 client sends it, 1..4; 0 for a recipients document
 
   // Periodic jobs only.
   int PeriodHour = 0, PeriodMinute = 0;  // period element 1 "hh:nn"

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "Notification.h"
 #include "support/CalendarRules.h"
 #include "testdata/TestKit.h"
 
@@ -219,11 +220,73 @@ TEST(JobRequest, FactsOfAGoodRequest) {
   EXPECT_EQ(f.Mode, RunMode::AtMoment);
   EXPECT_EQ(MomentText(f.RunMoment), "2024-03-05 08:30:15");
   EXPECT_EQ(f.Receivers, r.Receivers);
+  EXPECT_EQ(f.NotifyMode, 0);
+}
 
-  // A release 7.0 client sends its notification mode as a number in entry 12.
-  Variant old = MakeRequest(r);
-  old[0][12] = Variant(4);
-  EXPECT_EQ(CheckJobRequest(old).Receivers, "");
+// Entry 12 as either release sends it: the recipients document of 9.0, or the notification mode
+// of 7.0, whose message switch (modes 2 and 4) tells the submitting user as a 9.0 client's
+// default document does, and whose pager switch alone tells nobody.
+TEST(JobRequest, NotificationOfBothReleases) {
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"801\" Msg=\"YNN\"/></Root>";
+  const std::string user =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"796\" Name=\"\" Type=\"5\" "
+      "Msg=\"YNN\"/></Root>";
+  struct Case {
+    const char* what;
+    Variant entry;
+    int mode;
+    std::string receivers;
+    const char* refusal;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"9.0 recipients", Variant(document), 0, document, nullptr},
+      {"9.0 recipients, wide", Variant(u"  " + std::u16string(document.begin(), document.end())), 0,
+       document, nullptr},
+      {"9.0 without notice", Variant(""), 0, "", nullptr},
+      {"no entry at all", Variant(), 0, "", nullptr},
+      {"7.0 none", Variant(1), 1, "", nullptr},
+      {"7.0 chkAlarm", Variant(2), 2, user, nullptr},
+      {"7.0 chkDsPager", Variant(3), 3, "", nullptr},
+      {"7.0 both", Variant(4), 4, user, nullptr},
+      {"7.0 mode as a whole float", Variant(2.0), 2, user, nullptr},
+      {"mode 0", Variant(0), 0, "", "is not 1, 2, 3 or 4"},
+      {"mode 5", Variant(5), 0, "", "is not 1, 2, 3 or 4"},
+      {"negative mode", Variant(-2), 0, "", "is not 1, 2, 3 or 4"},
+      {"a fraction", Variant(2.5), 0, "", "is not a whole number"},
+      {"an array", automation::VarArrayOf({Variant(2)}), 0, "", "neither"},
+      {"a truth value", Variant(true), 0, "", "neither"},
+      {"a date", Variant::FromDate(Moment(2024, 3, 5)), 0, "", "neither"},
+  };
+  for (const Case& c : cases) {
+    TRequestSpec r;
+    r.Values = {Variant("PR01-00000000001")};
+    Variant request = MakeRequest(r);
+    request[0][12] = c.entry;
+    if (c.refusal == nullptr) {
+      const TJobFacts f = CheckJobRequest(request);
+      EXPECT_EQ(f.NotifyMode, c.mode) << c.what;
+      EXPECT_EQ(f.Receivers, c.receivers) << c.what;
+    } else {
+      try {
+        CheckJobRequest(request);
+        ADD_FAILURE() << c.what << " was accepted";
+      } catch (const RequestError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.refusal), std::string::npos)
+            << c.what << ": " << e.what();
+        EXPECT_NE(std::string(e.what()).find("entry 12"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
+
+// The user code goes into the document as an attribute value, whatever it holds.
+TEST(JobRequest, TheSubmittingUserIsEscapedInTheDocument) {
+  const std::string doc = SingleUserReceivers("D\"S<&>' x");
+  EXPECT_NE(doc.find("<R1 ID=\"D&quot;S&lt;&amp;&gt;' x\" Name=\"\""), std::string::npos) << doc;
+  EXPECT_EQ(ReceiversOfMode(1, "DS"), "");
+  EXPECT_EQ(ReceiversOfMode(3, "DS"), "");
+  EXPECT_EQ(ReceiversOfMode(4, "DS"), SingleUserReceivers("DS"));
 }
 
 // The schedules of the calendar rules, run after run, within their ranges.

@@ -42,7 +42,8 @@ constexpr TableDef kTables[] = {
      "RECEIVERS {TEXT} NOT NULL, REQUEST {TEXT} NOT NULL, DUEAT {NAME} NULL, "
      "RUNS INTEGER NOT NULL, ATTEMPTS INTEGER NOT NULL, CLAIM INTEGER NOT NULL, OWNER {NAME} NULL, "
      "LEASE {NAME} NULL, RESULT {NAME} NOT NULL, LASTMESSAGE {TEXT} NOT NULL, "
-     "STATUSLOG {TEXT} NOT NULL, STATUSTIME {NAME} NOT NULL, CREATED {NAME} NOT NULL"},
+     "STATUSLOG {TEXT} NOT NULL, STATUSTIME {NAME} NOT NULL, CREATED {NAME} NOT NULL, "
+     "NOTIFYMODE INTEGER NOT NULL DEFAULT 0"},
     {"JSRUN",
      "JOBNO {NAME} NOT NULL, RUNNO INTEGER NOT NULL, RUNDATE {NAME} NOT NULL, "
      "STARTED {NAME} NOT NULL, ENDED {NAME} NOT NULL, STATUS CHAR(1) NOT NULL, "
@@ -50,6 +51,17 @@ constexpr TableDef kTables[] = {
     {"JSDAEMON",
      "NAME {NAME} NOT NULL PRIMARY KEY, COMPUTER {NAME} NOT NULL, PROCESS {NAME} NOT NULL, "
      "STARTED {NAME} NOT NULL"},
+};
+
+// Columns added to a table after stores were made without them: an older store gets them with
+// their default when it opens.
+struct AddedColumn {
+  const char* table;
+  const char* column;
+  const char* definition;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    {"JSJOB", "NOTIFYMODE", "INTEGER NOT NULL DEFAULT 0"},
 };
 
 // The tables without which a database is not a job store.
@@ -104,6 +116,8 @@ TJob JobOf(const db::Statement& row) {
   job.SystemDbName = row.AsString("SYSTEMDB");
   job.ComputerName = row.AsString("COMPUTER");
   job.Receivers = row.AsString("RECEIVERS");
+  // A store too old for the column, read without changing it, holds 9.0 requests only.
+  job.NotifyMode = row.FieldIndex("NOTIFYMODE") >= 0 ? row.AsInteger("NOTIFYMODE") : 0;
   job.Request = DecodeRequest(row.AsString("REQUEST"));
   job.DueAt = MomentFromText(row.AsString("DUEAT"));
   job.Runs = row.AsInteger("RUNS");
@@ -168,6 +182,20 @@ void CreateTables(db::Connection& c, const std::vector<std::string>& names, bool
                 table.name + " " + columns);
     else
       c.Execute(std::string("CREATE TABLE IF NOT EXISTS ") + table.name + " " + columns);
+  }
+  for (const AddedColumn& added : kAddedColumns) {
+    if (std::find(names.begin(), names.end(), added.table) == names.end()) continue;
+    const std::string table = added.table, column = added.column;
+    const std::string add = "ALTER TABLE " + table + " ADD " + column + " " + added.definition;
+    if (sqlServer) {
+      c.Execute("IF COL_LENGTH(N'" + table + "', N'" + column + "') IS NULL " + add);
+      continue;
+    }
+    bool present = false;
+    db::Statement columns = c.Query("PRAGMA table_info(" + table + ")");
+    while (columns.Next()) present = present || os::SameText(columns.AsString("name"), column);
+    columns.Close();
+    if (!present) c.Execute(add);
   }
   if (!sqlServer && std::find(names.begin(), names.end(), "JSJOB") != names.end())
     c.Execute("CREATE INDEX IF NOT EXISTS JSJOB_DUE ON JSJOB (STATE, DUEAT)");
@@ -409,11 +437,10 @@ std::string JobStore::AddJob(TJob job, double now) {
   job.CreatedAt = now;
   c.Execute(
       "INSERT INTO JSJOB (JOBNO, KIND, STATE, PROGRAMCODE, PROGRAMTYPE, COMPANY, USERCODE, "
-      "SYSTEMDB, COMPUTER, RECEIVERS, REQUEST, DUEAT, RUNS, ATTEMPTS, CLAIM, OWNER, LEASE, RESULT, "
-      "LASTMESSAGE, STATUSLOG, STATUSTIME, CREATED) VALUES (:JOBNO, :KIND, :STATE, :PROGRAMCODE, "
-      ":PROGRAMTYPE, :COMPANY, :USERCODE, :SYSTEMDB, :COMPUTER, :RECEIVERS, :REQUEST, :DUEAT, 0, "
-      "0, "
-      "0, NULL, NULL, '', '', '', '', :CREATED)",
+      "SYSTEMDB, COMPUTER, RECEIVERS, NOTIFYMODE, REQUEST, DUEAT, RUNS, ATTEMPTS, CLAIM, OWNER, "
+      "LEASE, RESULT, LASTMESSAGE, STATUSLOG, STATUSTIME, CREATED) VALUES (:JOBNO, :KIND, :STATE, "
+      ":PROGRAMCODE, :PROGRAMTYPE, :COMPANY, :USERCODE, :SYSTEMDB, :COMPUTER, :RECEIVERS, "
+      ":NOTIFYMODE, :REQUEST, :DUEAT, 0, 0, 0, NULL, NULL, '', '', '', '', :CREATED)",
       {{"JOBNO", Text(job.JobNo)},
        {"KIND", Text(std::string(1, static_cast<char>(job.Kind)))},
        {"STATE", Text(std::string(1, static_cast<char>(job.State)))},
@@ -424,6 +451,7 @@ std::string JobStore::AddJob(TJob job, double now) {
        {"SYSTEMDB", Text(job.SystemDbName)},
        {"COMPUTER", Text(job.ComputerName)},
        {"RECEIVERS", Text(job.Receivers)},
+       {"NOTIFYMODE", Variant(job.NotifyMode)},
        {"REQUEST", Text(EncodeRequest(job.Request))},
        {"DUEAT", MomentOrNull(job.DueAt)},
        {"CREATED", Text(MomentText(now))}});

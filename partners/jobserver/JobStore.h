@@ -86,7 +86,8 @@ struct TJob {
   JobKind Kind = JobKind::Queue;
   JobState State = JobState::Waiting;
   std::string ProgramCode, ProgramType, CompanyCode, UserCode, SystemDbName, ComputerName;
-  std::string Receivers;
+  std::string Receivers;  // whom its runs are told of (JobRequest.h, TJobFacts::Receivers)
+  int NotifyMode = 0;     // the 7.0 notification mode of its request, 0 for a 9.0 request
   automation::Variant Request;
   double DueAt = 0;  // 0 when nothing more is due
   int Runs = 0;      // runs made to their end

@@ -55,6 +55,47 @@ TEST_F(JobStoreTest, JobNumbersBeginWithTheDayAndCountWithinIt) {
   EXPECT_EQ(MomentText(job->CreatedAt), "2024-05-06 09:00:00");
 }
 
+// A store made before jobs kept their notification mode: read as it is, its jobs have none; a
+// server opening it adds the column, and the jobs it keeps from then on carry their mode.
+TEST_F(JobStoreTest, AnOlderStoreGetsTheNotificationModeWhenAServerOpensIt) {
+  const double may6 = Moment(2024, 5, 6, 9);
+  std::string before;
+  {
+    JobStore store(connection);
+    before = store.AddJob(WaitingJob(JobKind::Queue, may6), may6);
+  }
+  auto hasColumn = [this] {
+    db::Connection c(connection);
+    db::Statement q = c.Query("PRAGMA table_info(JSJOB)");
+    while (q.Next())
+      if (q.AsString("name") == "NOTIFYMODE") return true;
+    return false;
+  };
+  db::Connection(connection).Execute("ALTER TABLE JSJOB DROP COLUMN NOTIFYMODE");
+  ASSERT_FALSE(hasColumn());
+
+  {
+    const std::unique_ptr<JobStore> reader = JobStore::OpenExisting(connection);
+    const std::optional<TJob> job = reader->FindJob(before);
+    ASSERT_TRUE(job.has_value());
+    EXPECT_EQ(job->NotifyMode, 0);
+  }
+  EXPECT_FALSE(hasColumn()) << "reading a store changes nothing in it";
+
+  std::string after;
+  {
+    JobStore store(connection);
+    EXPECT_TRUE(hasColumn());
+    EXPECT_EQ(store.FindJob(before)->NotifyMode, 0);
+    TJob job = WaitingJob(JobKind::Queue, may6);
+    job.NotifyMode = 4;
+    after = store.AddJob(job, may6);
+  }
+  JobStore again(connection);  // the column is there already
+  EXPECT_EQ(again.FindJob(after)->NotifyMode, 4);
+  EXPECT_EQ(again.FindJob(before)->NotifyMode, 0);
+}
+
 // Daemons started together open a store that does not exist yet: each of them gets it, tables
 // and all, instead of one failing with "database is locked".
 TEST(JobStoreOpening, ServersOpeningANewStoreAtOnceAllGetIt) {

@@ -428,6 +428,9 @@ Variant TdmReportCounter::Request(CallArgs a, bool direct) {
     job.UserCode = facts.UserCode;
     job.SystemDbName = facts.SystemDbName;
     job.Receivers = facts.Receivers;
+    job.NotifyMode = facts.NotifyMode;
+    // A 7.0 client that processes a job directly tells its user itself and writes no tasks.
+    if (direct && facts.NotifyMode != 0) job.Receivers.clear();
     job.Request = request;
     if (direct) {
       job.Kind = JobKind::Direct;

@@ -286,5 +286,74 @@ TEST_F(SchedulerTest, RecipientsGetANotificationTaskAfterEachRun) {
   EXPECT_FALSE(q.Next()) << "a job without recipients leaves no task";
 }
 
+// After a run the scheduler tells whom the request asked for, in either release's layout of
+// entry 12: a 9.0 recipients document, or a 7.0 notification mode, whose message switch (2, 4)
+// gives the submitting user a task and whose pager switch alone (3) gives none. A 7.0 client's
+// own direct processing writes no task, whatever its switches.
+TEST_F(SchedulerTest, TheNotificationAfterARunFollowsEitherRelease) {
+  const std::string erpFile = folder.File("QRNSYS.db");
+  db::CreateErpSchema(erpFile);
+  settings.ErpDatabase = db::SqliteConnectionString(erpFile);
+  TJobScheduler scheduler(Context(false));
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"801\" Name=\"\" "
+      "Type=\"1\" Msg=\"YNN\"/></Root>";
+  const std::string submitter =
+      "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root><R1 ID=\"796\" Name=\"\" "
+      "Type=\"5\" Msg=\"YNN\"/></Root>";
+  struct Case {
+    const char* what;
+    Variant entry;
+    int mode;          // kept with the job
+    std::string told;  // TC003 of its task, "" for no task
+  };
+  const Case cases[] = {
+      {"9.0 recipients", Variant(document), 0, document},
+      {"9.0 without notice", Variant(""), 0, ""},
+      {"7.0 none", Variant(1), 1, ""},
+      {"7.0 chkAlarm", Variant(2), 2, submitter},
+      {"7.0 chkDsPager", Variant(3), 3, ""},
+      {"7.0 both", Variant(4), 4, submitter},
+  };
+  db::Connection erp(settings.ErpDatabase);
+  for (const Case& c : cases) {
+    TRequestSpec r;
+    r.Values = {Variant("out.txt")};
+    Variant request = MakeRequest(r);
+    request[0][12] = c.entry;
+    const std::string no = Submit(request);
+    EXPECT_EQ(scheduler.RunDue(), 1) << c.what;
+    EXPECT_EQ(Job(no)->NotifyMode, c.mode) << c.what;
+    db::Statement q =
+        erp.Query("SELECT TC002, TC003, TC008 FROM ADMTC WHERE TC007 = :J", {{"J", Variant(no)}});
+    if (c.told.empty()) {
+      EXPECT_FALSE(q.Next()) << c.what << " wrote a task";
+      continue;
+    }
+    ASSERT_TRUE(q.Next()) << c.what << " wrote no task";
+    EXPECT_EQ(q.AsString("TC002"), "796") << c.what;
+    EXPECT_EQ(q.AsString("TC003"), c.told) << c.what;
+    EXPECT_EQ(q.AsString("TC008"), "done") << c.what;
+    EXPECT_FALSE(q.Next()) << c.what << ": one task for one run";
+  }
+
+  // Direct processing by a 7.0 client with its message switch on, reported done.
+  TRequestSpec r;
+  r.Values = {Variant("out.txt")};
+  Variant request = MakeRequest(r);
+  request[0][12] = Variant(4);
+  const Variant server = Server();
+  const std::string no = server.Call("Request1", {request, Variant("PC01")}).AsAnsi();
+  ASSERT_EQ(no.size(), 14u) << server.Call("ErrorDescript").AsAnsi();
+  std::vector<Variant> report = {Variant(no), Variant("done"), Variant::FromDate(now)};
+  bool byRef[3] = {true, false, false};
+  EXPECT_TRUE(server.Call("UpdateStatus1", report, byRef).AsBoolean());
+  EXPECT_EQ(Job(no)->State, JobState::Finished);
+  EXPECT_EQ(Job(no)->NotifyMode, 4);
+  EXPECT_EQ(erp.QueryValue("SELECT COUNT(*) FROM ADMTC WHERE TC007 = :J", {{"J", Variant(no)}})
+                .AsInteger(),
+            0);
+}
+
 }  // namespace
 }  // namespace jobserver

@@ -395,7 +395,8 @@ Decoded Decode(const TJob& job, const TRunTexts& texts) {
       d.Rules.push_back(std::move(r));
     }
   }
-  d.Recipients = ReadRecipients(d.Facts.Receivers, d.RecipientsText);
+  // Whom the server tells of the runs, as it keeps them with the job.
+  d.Recipients = ReadRecipients(job.Receivers, d.RecipientsText);
   return d;
 }
 
@@ -407,6 +408,21 @@ const char* RunModeWord(RunMode mode) {
       return "real time";
     case RunMode::AtMoment:
       return "at a moment";
+  }
+  return "?";
+}
+
+// The 7.0 notification modes, by the switches of the window.
+const char* NotifyModeWord(int mode) {
+  switch (mode) {
+    case 1:
+      return "none";
+    case 2:
+      return "message";
+    case 3:
+      return "pager";
+    case 4:
+      return "message and pager";
   }
   return "?";
 }
@@ -443,6 +459,9 @@ CommandAnswer ShowText(const TJob& job, const Decoded& d) {
   } else {
     facts.push_back({"Run mode", std::to_string(static_cast<int>(d.Facts.Mode)) + " " +
                                      RunModeWord(d.Facts.Mode) + ", " + Moment(d.Facts.RunMoment)});
+    if (job.NotifyMode > 0)
+      facts.push_back(
+          {"Notify mode", std::to_string(job.NotifyMode) + " " + NotifyModeWord(job.NotifyMode)});
     if (d.Facts.Periodic) {
       facts.push_back(
           {"Period", d.Sentence.empty() ? "(no texts for it in this language)" : Utf8(d.Sentence)});
@@ -495,6 +514,8 @@ CommandAnswer ShowJson(const TJob& job, const Decoded& d) {
   o["attempts"] = job.Attempts;
   o["created"] = QMoment(job.CreatedAt);
   o["lastMessage"] = Q(job.LastMessage);
+  // The 7.0 notification mode kept with the job; null for a request that names its recipients.
+  o["notifyMode"] = job.NotifyMode > 0 ? QJsonValue(job.NotifyMode) : QJsonValue();
   if (!d.Problem.empty()) {
     o["requestProblem"] = Q(d.Problem);
   } else {

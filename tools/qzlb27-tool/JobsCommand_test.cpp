@@ -205,6 +205,19 @@ TEST_F(JobsRun, ShowDecodesTheRequest) {
   EXPECT_THAT(Lines(queued.out), Contains("Run mode      0 queue, 2024-05-01 10:00:00"));
   EXPECT_THAT(Lines(queued.out), Contains("  (none)")) << "no recipients";
   EXPECT_THAT(queued.out, ::testing::Not(HasSubstr("Period")));
+  EXPECT_THAT(queued.out, ::testing::Not(HasSubstr("Notify mode")));
+  EXPECT_TRUE(Json(Tool({"jobs", "show", queued_, "--json"})).object()["notifyMode"].isNull());
+
+  // A 7.0 request: its notification mode, and the user its message switch tells.
+  Variant request = Queued("B");
+  request[0][12] = Variant(4);
+  const std::string told = Submit(request);
+  const Outcome shown = Tool({"jobs", "show", told});
+  EXPECT_THAT(Lines(shown.out), Contains("Notify mode   4 message and pager")) << shown.out;
+  EXPECT_THAT(Lines(shown.out), Contains("  796, type 5, notify YNN")) << shown.out;
+  const QJsonObject json70 = Json(Tool({"jobs", "show", told, "--json"})).object();
+  EXPECT_EQ(json70["notifyMode"].toInt(), 4);
+  EXPECT_EQ(json70["recipients"].toArray()[0].toObject()["id"].toString(), "796");
 }
 
 // The period in words, for every kind, in the three languages of the packs.
