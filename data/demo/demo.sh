@@ -176,7 +176,8 @@ if start_daemon; then
       sleep 0.1
     done
     store "SELECT JOBNO AS job, KIND AS kind, STATE AS state, PROGRAMCODE AS program,
-                  USERCODE AS user_, RUNS AS runs, RESULT AS result, LASTMESSAGE AS message
+                  USERCODE AS user_, NOTIFYMODE AS notify, RUNS AS runs, RESULT AS result,
+                  LASTMESSAGE AS message
            FROM JSJOB WHERE JOBNO = '$job'"
     store "SELECT JOBNO AS job, RUNNO AS run, STARTED AS started, ENDED AS ended,
                   STATUS AS status, OWNER AS server FROM JSRUN WHERE JOBNO = '$job'"
@@ -184,8 +185,15 @@ if start_daemon; then
     document "$QUEUED_DOC"
     movements "$QUEUED_DOC"
     confirmed "$QUEUED_DOC" || { echo "   The queued document was not confirmed."; failed=1; }
+    # Its user asked to be told ($NOTIFY): the job server writes the task just after the run.
+    told=0
+    for _ in $(seq 50); do
+      [ "$(sqlite3 "$DEMO/QRNSYS.db" "SELECT COUNT(*) FROM ADMTC WHERE TC002 = 'DS' AND TC006 = 'QZLB27 $job'")" = 1 ] && { told=1; break; }
+      sleep 0.1
+    done
     title "10. Notification tasks of the queued job"
     tasks_of "${tasks_before:-0}"
+    [ "$told" = 1 ] || { echo "   The queued job's user was not told of its run."; failed=1; }
   fi
 else
   failed=1
