@@ -115,9 +115,9 @@ class RoadOfOneJobTest : public testing::Test {
   E2eInstallation install;
 };
 
-// Direct processing in process by either release: 9.0 writes the tasks defined for the program,
-// 7.0 none, whatever its switches say; the job server keeps 7.0's notification mode and tells
-// nobody.
+// Direct processing by either release, in process and on the server: 9.0 writes the tasks
+// defined for the program, 7.0 none, whatever its switches say; the job server keeps 7.0's
+// notification mode and tells nobody.
 struct DirectCase {
   const char* name;
   const char* release;
@@ -174,6 +174,31 @@ TEST_P(DirectProcessingTest, WithTheJobServerInProcess) {
   EXPECT_GT(after.st_mtime, before.st_mtime);
 }
 
+TEST_P(DirectProcessingTest, OnTheServer) {
+  const DirectCase& c = GetParam();
+  ASSERT_TRUE(install.StartDaemon()) << install.DaemonLog();
+  const int tasks = Count("SELECT COUNT(*) FROM ADMTC");
+  std::vector<std::string> args = PluginOf(c.release);
+  args.insert(args.end(), c.switches.begin(), c.switches.end());
+  args.insert(args.end(), {"--push", "me01=" + kDocument, "--mode", "5"});
+  const HostRun run = install.Host(args, "remote");
+  ASSERT_EQ(run.status, 0) << run.Output() << install.DaemonLog();
+  EXPECT_EQ(run.Fact("Release"), c.release);
+  EXPECT_EQ(run.All("Event"), kEveryEvent);
+  const std::string job = run.Fact("ResultText").value_or("");
+  ExpectConfirmedBy(job);
+  db::Statement runs =
+      install.Store().Query("SELECT STATUS, OWNER FROM JSRUN WHERE JOBNO = :J", {{"J", job}});
+  ASSERT_TRUE(runs.Next()) << "the daemon ran it";
+  EXPECT_EQ(runs.AsString("STATUS"), "S");
+  EXPECT_FALSE(runs.Next());
+  EXPECT_EQ(install.StopDaemon(), 0) << install.DaemonLog();
+  // The library of the first workstation's folder was not needed: the server ran its own. Once
+  // the daemon has stopped, every task it would write is written.
+  EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMTC"), tasks + c.tasks);
+  EXPECT_EQ(Notification(job), std::make_pair(c.notifyMode, std::string()));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Releases, DirectProcessingTest,
     testing::Values(DirectCase{"Release90", "9.0", {}, 2, 0},
@@ -184,24 +209,6 @@ INSTANTIATE_TEST_SUITE_P(
                                0,
                                4}),
     [](const testing::TestParamInfo<DirectCase>& info) { return std::string(info.param.name); });
-
-TEST_F(RoadOfOneJobTest, DirectProcessingOnTheServer) {
-  ASSERT_TRUE(install.StartDaemon()) << install.DaemonLog();
-  const int tasks = Count("SELECT COUNT(*) FROM ADMTC");
-  const HostRun run = install.Host({"--push", "me01=" + kDocument, "--mode", "5"}, "remote");
-  ASSERT_EQ(run.status, 0) << run.Output() << install.DaemonLog();
-  EXPECT_EQ(run.All("Event"), kEveryEvent);
-  const std::string job = run.Fact("ResultText").value_or("");
-  ExpectConfirmedBy(job);
-  EXPECT_EQ(Count("SELECT COUNT(*) FROM ADMTC"), tasks + 2);
-  db::Statement runs =
-      install.Store().Query("SELECT STATUS, OWNER FROM JSRUN WHERE JOBNO = :J", {{"J", job}});
-  ASSERT_TRUE(runs.Next()) << "the daemon ran it";
-  EXPECT_EQ(runs.AsString("STATUS"), "S");
-  EXPECT_FALSE(runs.Next());
-  EXPECT_EQ(install.StopDaemon(), 0) << install.DaemonLog();
-  // The library of the first workstation's folder was not needed: the server ran its own.
-}
 
 // No daemon answers the second workstation: the window's own message about it is answered like
 // every other headless dialog, and the host ends without a job instead of waiting for a person.
