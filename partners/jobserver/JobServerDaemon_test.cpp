@@ -254,8 +254,9 @@ TEST_F(DaemonTest, SigtermGivesBackTheClaimsItCannotFinish) {
 }
 
 TEST_F(DaemonTest, HelpPrintsTheSettingsGrantStoresRightsAndBadOptionsAreRefused) {
-  const std::string command =
-      std::string(QZLB27_JOBSERVER_EXE) + " --help --port 7000 --workers 4 --time-limit=90 2>&1";
+  const std::string command = std::string(QZLB27_JOBSERVER_EXE) +
+                              " --help --port 7000 --workers 4 --time-limit=90 --erp-database "
+                              "'Driver=FreeTDS;Server=db1;UID=sa;PWD={s;cret}' 2>&1";
   FILE* out = popen(command.c_str(), "r");
   ASSERT_NE(out, nullptr);
   std::string text;
@@ -263,8 +264,10 @@ TEST_F(DaemonTest, HelpPrintsTheSettingsGrantStoresRightsAndBadOptionsAreRefused
   for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
   EXPECT_EQ(pclose(out), 0);
   for (const char* line : {"Usage: qzlb27-jobserver", "  port           7000\n",
-                           "  workers        4\n", "  time-limit     90 s\n", "--store TEXT"})
+                           "  workers        4\n", "  time-limit     90 s\n", "--store TEXT",
+                           "  erp-database   Driver=FreeTDS;Server=db1;UID=sa;PWD=***\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("cret"), std::string::npos) << "the password is not shown";
 
   Daemon grant({"--store", settings.Store, "--grant", "796,QZLB27,YYYYYYYN,MA001 IN,A,B"});
   EXPECT_EQ(grant.Wait(), 0) << grant.Log();

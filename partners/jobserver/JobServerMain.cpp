@@ -25,6 +25,8 @@
 #include "Scheduler.h"
 #include "automation/ClassRegistry.h"
 #include "automation/DateTime.h"
+#include "automation/Dispatch.h"
+#include "db/Connection.h"
 #include "db/ErpDatabase.h"
 #include "net/DispatchServer.h"
 #include "os/CodePage.h"
@@ -68,6 +70,26 @@ bool IsUtf8(std::string_view text) {
 std::string LogText(const std::string& line) {
   if (IsUtf8(line)) return line;
   return os::WideToUtf8(os::AnsiToWide(line, os::CP_GBK));
+}
+
+// A connection string as the log and --help show it: a password it holds written "***", so
+// that neither a log file nor a screen gives the database's login away.
+std::string WithoutPassword(const std::string& connectionString) {
+  if (connectionString.find('=') == std::string::npos) return connectionString;
+  std::string shown;
+  for (const auto& [key, value] : db::ParseConnectionString(connectionString)) {
+    const bool secret = automation::SameName(key, "PWD") || automation::SameName(key, "Password");
+    shown += key + "=" + (secret ? std::string("***") : db::ConnectionValue(value)) + ";";
+  }
+  if (!shown.empty()) shown.pop_back();
+  return shown;
+}
+
+// Seconds as a person writes them: "600", "0.5".
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", seconds);
+  return text;
 }
 
 void Log(const std::string& line) {
@@ -137,12 +159,12 @@ void PrintHelp(const TJobServerSettings& s) {
       << (s.ConfigFile.empty() ? std::string("(none found)") : s.ConfigFile) << "\n"
       << "  address        " << (s.Address.empty() ? std::string("127.0.0.1") : s.Address) << "\n"
       << "  port           " << s.Port << "\n"
-      << "  store          " << s.Store << "\n"
-      << "  erp-database   " << (s.ErpDatabase.empty() ? std::string("(none)") : s.ErpDatabase)
-      << "\n"
+      << "  store          " << WithoutPassword(s.Store) << "\n"
+      << "  erp-database   "
+      << (s.ErpDatabase.empty() ? std::string("(none)") : WithoutPassword(s.ErpDatabase)) << "\n"
       << "  schemes        "
       << (SchemeConnectionString(s).empty() ? std::string("(the store)")
-                                            : SchemeConnectionString(s))
+                                            : WithoutPassword(SchemeConnectionString(s)))
       << "\n"
       << "  workers        " << s.Workers << "\n"
       << "  time-limit     " << s.TimeLimit << " s\n"
@@ -406,8 +428,8 @@ int main(int argc, char** argv) {
         "their rights in the store");
   scheduler.Start();
   Log("Listening on " + s.Address + ":" + std::to_string(server.Port()) + " as " + s.Name + "; " +
-      std::to_string(s.Workers) + " worker(s), time limit " + std::to_string(s.TimeLimit) +
-      " s, store " + s.Store);
+      std::to_string(s.Workers) + " worker(s), time limit " + SecondsText(s.TimeLimit) +
+      " s, store " + WithoutPassword(s.Store));
 
   int sig = 0;
   while (sigwait(&stopSignals, &sig) != 0) {
