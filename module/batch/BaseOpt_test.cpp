@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <cmath>
+#include <functional>
 
 #include "automation/DateTime.h"
 #include "controls/F2Button.h"
@@ -14,6 +16,7 @@
 #include "notify/QrNotify.h"
 #include "support/LibStrs.h"
 #include "support/ModuleRelease.h"
+#include "support/RunPreview.h"
 #include "testdata/OptTestWindow.h"
 #include "toolkit/StringGrid.h"
 #include "xml/XmlUtils.h"
@@ -610,50 +613,109 @@ TEST_F(BaseOptTest, OnlySystemDateFieldsGiveNoRules) {
 
 // ---- First-run preview --------------------------------------------------------------------------
 
-// The system page shows the first run as the job server makes it: never a moment already past,
-// and every few hours from a later start date on that date.
-TEST_F(BaseOptTest, SystemPageShowsTheFirstRun) {
-  TfrmOptTest* w = ShownWindow();
-  PressPeriod(w);
-  w->rdoEveryWeek->SetChecked(true);
-  w->cboDayofWeek->SetItemIndex(1);  // Monday
-  w->meStartDate->SetText("2099/05/01");
-  w->sePeriodHour->SetText("6");
-  w->sePeriodMin->SetText("30");
-  w->pgOption->SetActivePage(w->tsOption2);
-  w->pgOptionChange(w->pgOption);
-  EXPECT_EQ(w->edDate->Text(), "2099/05/04");
-  EXPECT_EQ(w->edHour->Text(), "6");
-  EXPECT_EQ(w->edMin->Text(), "30");
-
-  // Every few hours from a later start: that day at the run time.
-  w->rbEveryHour->SetChecked(true);
-  w->edEveryHour->SetText("4");
-  w->meStartDate->SetText("2099/05/03");
-  w->sePeriodHour->SetText("8");
-  w->sePeriodMin->SetText("0");
-  w->pgOptionChange(w->pgOption);
-  EXPECT_EQ(w->edDate->Text(), "2099/05/03");
-  EXPECT_EQ(w->edHour->Text(), "08");
-  EXPECT_EQ(w->edMin->Text(), "00");
-
-  // Every few hours from today, and a weekly job whose first run is already due (a start in
-  // the past): today, the current hour and minute.
-  for (const bool hourly : {true, false}) {
-    if (hourly) {
-      w->meStartDate->SetText(TodayText());
-    } else {
-      w->rdoEveryWeek->SetChecked(true);
-      w->meStartDate->SetText("2024/05/01");
-    }
-    int hour = 0, minute = 0, second = 0, ms = 0;
-    automation::DecodeTime(automation::Now(), hour, minute, second, ms);
+// The system page shows the first run the job server makes of the request the window sends:
+// the same choices go through the page's preview and through the request, whose first run is
+// computed as the server computes it when it takes the job (from the period part and the run
+// moment, entry 11). Every few hours runs from the moment of assembly, or from the first moment
+// (00:00) of a later start date whatever the run time; other periods on their first date at the
+// run time; a first run already due is made at once.
+TEST_F(BaseOptTest, SystemPageShowsTheServersFirstRun) {
+  constexpr int kNow = -1;  // the moment the page is shown
+  const struct {
+    const char* what;
+    std::function<void(TfrmOptTest*)> choose;
+    double start;  // the start date
+    int hour, minute;
+    double day;  // the first run expected: a date, or kNow
+    int runHour, runMinute;
+  } cases[] = {
+      {"every 4 hours from today, with a run time",
+       [](TfrmOptTest* w) {
+         w->rbEveryHour->SetChecked(true);
+         w->edEveryHour->SetText("4");
+       },
+       automation::Today(), 23, 30, kNow, 0, 0},
+      {"every 4 hours from tomorrow",
+       [](TfrmOptTest* w) {
+         w->rbEveryHour->SetChecked(true);
+         w->edEveryHour->SetText("4");
+       },
+       automation::Today() + 1, 8, 0, automation::Today() + 1, 0, 0},
+      {"every 1.5 hours from a start three days on, with a run time",
+       [](TfrmOptTest* w) {
+         w->rbEveryHour->SetChecked(true);
+         w->edEveryHour->SetText("1.5");
+       },
+       automation::Today() + 3, 22, 45, automation::Today() + 3, 0, 0},
+      {"every 4 hours from a start in the past",
+       [](TfrmOptTest* w) {
+         w->rbEveryHour->SetChecked(true);
+         w->edEveryHour->SetText("4");
+       },
+       automation::EncodeDate(2024, 5, 1), 6, 0, kNow, 0, 0},
+      {"every week on Monday from a later start",
+       [](TfrmOptTest* w) {
+         w->rdoEveryWeek->SetChecked(true);
+         w->cboDayofWeek->SetItemIndex(1);
+       },
+       automation::EncodeDate(2099, 5, 1), 6, 30, automation::EncodeDate(2099, 5, 4), 6, 30},
+      {"every 2 days from a later start",
+       [](TfrmOptTest* w) {
+         w->rdoEveryday->SetChecked(true);
+         w->meDay->SetText("2");
+       },
+       automation::Today() + 2, 5, 5, automation::Today() + 2, 5, 5},
+      {"every week from a start in the past, already due",
+       [](TfrmOptTest* w) {
+         w->rdoEveryWeek->SetChecked(true);
+         w->cboDayofWeek->SetItemIndex(3);
+       },
+       automation::EncodeDate(2024, 5, 1), 6, 0, kNow, 0, 0},
+  };
+  // Moments compared to the minute; a moment of "now" may have moved on by one.
+  auto minutes = [](double moment) { return std::llround(moment * 1440.0); };
+  for (const auto& c : cases) {
+    TfrmOptTest* w = ShownWindow();
+    w->me01->SetText("2099/05/17");
+    w->spDate->edBegin()->SetText("2099/01/01");
+    w->spDate->edFinal()->SetText("2099/01/31");
+    w->CloseAfterSubmit = false;
+    PressPeriod(w);
+    c.choose(w);
+    w->meStartDate->SetText(FormatDateSep(1, "/", c.start));
+    w->sePeriodHour->SetText(std::to_string(c.hour));
+    w->sePeriodMin->SetText(std::to_string(c.minute));
+    w->pgOption->SetActivePage(w->tsOption2);
+    const double shownAt = automation::Now();
     w->pgOptionChange(w->pgOption);
-    EXPECT_EQ(w->edDate->Text(), TodayText()) << hourly;
-    ASSERT_EQ(w->edHour->Text().size(), 2u) << hourly;
-    EXPECT_NEAR(std::stoi(w->edHour->Text()) * 60 + std::stoi(w->edMin->Text()),
-                hour * 60 + minute, 1)
-        << hourly;
+    const double day = ParseDateSep(w->edDate->Text(), 1, "/");
+    ASSERT_GT(day, 0) << c.what << ": " << w->edDate->Text();
+    const double shown =
+        day + (std::stoi(w->edHour->Text()) * 60 + std::stoi(w->edMin->Text())) / 1440.0;
+    if (c.day == kNow) {
+      EXPECT_LE(std::llabs(minutes(shown) - minutes(shownAt)), 1) << c.what;
+    } else {
+      EXPECT_EQ(minutes(shown), minutes(c.day + (c.runHour * 60 + c.runMinute) / 1440.0))
+          << c.what << ": " << w->edDate->Text() << " " << w->edHour->Text() << ":"
+          << w->edMin->Text();
+    }
+
+    // The request the window sends, and its first run as the server takes it.
+    w->btnOk->Click();
+    const Variant request = jobServer->LastRequest();
+    ASSERT_TRUE(request.IsArray()) << c.what;
+    const Variant& period = request[3];
+    TRunSchedule schedule;
+    schedule.Period = VarWideToAnsi(period[2], 936);
+    const std::string time = VarToStr(period[1]);
+    schedule.Hour = std::stoi(time.substr(0, 2));
+    schedule.Minute = std::stoi(time.substr(3, 2));
+    schedule.StartDate = VarToStr(period[3][0]);
+    const double taken = automation::Now();
+    const double first = FirstRunMoment(schedule, request[0][11].AsDate());
+    ASSERT_GT(first, 0) << c.what;
+    EXPECT_LE(std::llabs(minutes(RunMadeAt(first, taken)) - minutes(shown)), c.day == kNow ? 1 : 0)
+        << c.what;
   }
 }
 

@@ -253,7 +253,8 @@ double FirstRunMoment(const TRunSchedule& s, double assembled) {
   if (start == 0) return 0;
   double first = 0;
   if (RunPeriodKind(s.Period) == 3) {
-    first = assembled >= start ? assembled : start + TimeOfRun(s);
+    // From the moment of assembly, or from the start date's first moment when it lies later.
+    first = assembled >= start ? assembled : start;
   } else {
     const double date = DateFromYmdText(NextScheduleDate(s.StartDate, s.Period));
     if (date == 0) return 0;

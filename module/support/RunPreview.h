@@ -4,12 +4,14 @@
 //
 // A periodic job first runs on the first date of its period on or after its start date
 // (NextScheduleDate) at its run time — every N hours: at the moment the request was assembled,
-// or at the start date's run time when that lies later — and then at each following date of its
-// period (FollowingRunDate; every N hours: N hours later), while it stays within its range: no
-// end, n runs, or an end date (runs on that date included). The job server schedules its runs
-// with FirstRunMoment and FollowingRunMoment; PreviewRunMoments lists the first runs from those
-// two the way the server makes them (of runs already due it makes the latest only), so what the
-// periodic page shows and what the server runs cannot disagree.
+// or at the start of the start date (00:00) when that lies later; the run time of day has no
+// say in an every-N-hours period, whose request carries the moment of assembly as its run
+// moment — and then at each following date of its period (FollowingRunDate; every N hours: N
+// hours later), while it stays within its range: no end, n runs, or an end date (runs on that
+// date included). The job server schedules its runs with FirstRunMoment and FollowingRunMoment;
+// PreviewRunMoments lists the first runs from those two the way the server makes them (of runs
+// already due it makes the latest only), so what the periodic page shows and what the server
+// runs cannot disagree.
 //
 // Moments are day numbers (the fraction is the time of day) rounded to the second; 0 is none.
 //
@@ -57,8 +59,9 @@ double RunHourInterval(const PeriodSpec& period);
 // before the start.
 bool IsRunScheduleReadable(const TRunSchedule& schedule);
 
-// The moment of the first run; `assembled` is the moment the request was assembled (every N
-// hours counts from it). 0 when the range holds no run or a date cannot be computed.
+// The moment of the first run; `assembled` is the moment the request was assembled. Every N
+// hours counts from it, or from 00:00 of a start date that lies after the day it was assembled
+// on. 0 when the range holds no run or a date cannot be computed.
 double FirstRunMoment(const TRunSchedule& schedule, double assembled);
 
 // The moment of the run after the one at `previous`, `runsDone` runs made so far (that one
