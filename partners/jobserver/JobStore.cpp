@@ -521,7 +521,7 @@ double JobStore::NextDue() {
 }
 
 std::optional<TClaim> JobStore::Claim(const TDueJob& due, std::string_view owner, double now,
-                                      double leaseUntil) {
+                                      double leaseUntil, double runDate) {
   db::Connection& c = *connection_;
   // The claim and its run row are one commit: a process killed in between leaves neither.
   db::Transaction t(c);
@@ -546,7 +546,7 @@ std::optional<TClaim> JobStore::Claim(const TDueJob& due, std::string_view owner
   TClaim claim{due.JobNo, due.Claim + 1, q.AsInteger("ATTEMPTS"),
                MomentFromText(q.AsString("DUEAT"))};
   q.Close();
-  InsertRun(claim, owner, claim.DueAt, now);
+  InsertRun(claim, owner, runDate > 0 ? runDate : claim.DueAt, now);
   t.Commit();
   return claim;
 }

@@ -179,10 +179,12 @@ class JobStore {
   std::vector<TDueJob> DueJobs(double now, int limit);
   // The earliest moment a waiting job is due; 0 when none waits.
   double NextDue();
-  // Claims a due job for `owner` until `leaseUntil` and records the start of its run; nullopt
-  // when another claimer was first (or the queue is busy).
+  // Claims a due job for `owner` until `leaseUntil` and records the start of its run, the run
+  // made for the moment `runDate` (a periodic job that missed runs makes a later one than its
+  // own moment; 0: the job's moment); nullopt when another claimer was first (or the queue is
+  // busy).
   std::optional<TClaim> Claim(const TDueJob& due, std::string_view owner, double now,
-                              double leaseUntil);
+                              double leaseUntil, double runDate = 0);
   // Claims a registered direct job (state 'D') for a run its client asks for; nullopt when it
   // is not registered (unknown, running or finished).
   std::optional<TClaim> ClaimRegistered(std::string_view jobNo, std::string_view owner, double now,

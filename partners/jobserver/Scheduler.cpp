@@ -7,7 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 
 #include "JobRequest.h"
 #include "Notification.h"
@@ -141,7 +143,28 @@ bool TJobScheduler::RunOne(JobStore& store, const std::atomic<bool>* stop) {
   const double now = context_.Clock();
   for (const TDueJob& due : store.DueJobs(now, 16)) {
     if (stopping_ && stop != nullptr) return false;
-    const std::optional<TClaim> claim = store.Claim(due, s.Name, now, now + Seconds(s.Lease));
+    // The job and the moment its run is made for are read before the claim, so that the run's
+    // row records that moment. The claim is won only while the job is as DueJobs saw it (the
+    // claim number has not moved), so its moment is still `due.DueAt`.
+    std::optional<TJob> job = store.FindJob(due.JobNo);
+    if (!job) continue;
+    std::optional<TJobFacts> facts;
+    std::string unreadable;
+    double runAt = due.DueAt;
+    try {
+      facts = CheckJobRequest(job->Request);
+      // A periodic job that missed runs while no server ran makes the latest of them only, and
+      // that run is made for its own moment.
+      for (int guard = 0; facts->Periodic && guard < 100000; ++guard) {
+        const double after = FollowingPeriodicRun(*facts, runAt, job->Runs);
+        if (after == 0 || after > now) break;
+        runAt = after;
+      }
+    } catch (const std::exception& e) {
+      unreadable = e.what();
+    }
+    const std::optional<TClaim> claim =
+        store.Claim(due, s.Name, now, now + Seconds(s.Lease), runAt);
     if (!claim) continue;
     ++running_;
     struct Done {
@@ -152,22 +175,12 @@ bool TJobScheduler::RunOne(JobStore& store, const std::atomic<bool>* stop) {
         self->idle_.notify_all();
       }
     } done{this};
-    const std::optional<TJob> job = store.FindJob(claim->JobNo);
-    if (!job) return true;
     std::string library;
     Variant args;
     std::function<double(double)> nextDue;
-    TJobRunOutcome refused;
     try {
-      const TJobFacts facts = CheckJobRequest(job->Request);
-      // A periodic job that missed runs while no server ran makes the latest of them only.
-      double runAt = claim->DueAt;
-      for (int guard = 0; facts.Periodic && guard < 100000; ++guard) {
-        const double after = FollowingPeriodicRun(facts, runAt, job->Runs);
-        if (after == 0 || after > now) break;
-        runAt = after;
-      }
-      const Variant values = RunValues(job->Request, facts, YmdOf(runAt));
+      if (!facts) throw std::runtime_error(unreadable);
+      const Variant values = RunValues(job->Request, *facts, YmdOf(runAt));
       char count[16];
       std::snprintf(count, sizeof count, "%04d", job->Runs + 1);
       TJobRunArgs a;
@@ -181,15 +194,15 @@ bool TJobScheduler::RunOne(JobStore& store, const std::atomic<bool>* stop) {
       a.ProductCode = s.ProductCode;
       a.UICodePage = s.UICodePage;
       args = JobRunArray(a);
-      library = FindJobLibrary(s.WorkDLLPaths, facts.ProgramCode);
-      if (facts.Periodic) {
+      library = FindJobLibrary(s.WorkDLLPaths, facts->ProgramCode);
+      if (facts->Periodic) {
         const int runs = job->Runs + 1;
         const double dueAt = runAt;
-        nextDue = [facts, runs, dueAt](double ended) {
-          double next = FollowingPeriodicRun(facts, dueAt, runs);
+        nextDue = [f = *facts, runs, dueAt](double ended) {
+          double next = FollowingPeriodicRun(f, dueAt, runs);
           // Of runs missed while no server ran, only the latest is made.
           for (int guard = 0; next > 0 && next <= ended && guard < 100000; ++guard) {
-            const double after = FollowingPeriodicRun(facts, next, runs);
+            const double after = FollowingPeriodicRun(f, next, runs);
             if (after == 0 || after > ended) break;
             next = after;
           }

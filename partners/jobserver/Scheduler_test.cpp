@@ -182,6 +182,94 @@ TEST_F(SchedulerTest, QueueOrderAndMissedRuns) {
   EXPECT_EQ(MomentText(Job(daily)->DueAt), "2024-05-06 07:00:00");
 }
 
+// A periodic job whose server was down over several of its moments runs once, for the latest
+// of them: its date option takes that run's date, the row of the run records that moment as
+// its run date, the missed runs do not count against its range, and the next run follows the
+// one made.
+TEST_F(SchedulerTest, MissedRunsMakeTheLatestOnceRecordedWithItsMoment) {
+  using automation::VarArrayOf;
+  const struct {
+    const char* what;
+    std::string time;
+    PeriodSpec period;
+    Variant range;
+    double back;  // the moment the server runs again
+    const char* runDate;
+    const char* next;  // "" when the job is over
+  } cases[] = {
+      {"every day at 07:00", "07:00", MakeDayPeriod("1"),
+       VarArrayOf({Variant("20240502"), Variant(0)}), Moment(2024, 5, 5, 12), "2024-05-05 07:00:00",
+       "2024-05-06 07:00:00"},
+      {"every 3 hours from a later start", "22:00", MakeHourPeriod(3),
+       VarArrayOf({Variant("20240502"), Variant(0)}), Moment(2024, 5, 2, 10, 30),
+       "2024-05-02 09:00:00", "2024-05-02 12:00:00"},
+      {"every Monday at 06:00, 3 runs", "06:00", MakeWeekPeriod("1", 1),
+       VarArrayOf({Variant("20240501"), Variant(1), Variant("3")}), Moment(2024, 5, 21, 8),
+       "2024-05-20 06:00:00", "2024-05-27 06:00:00"},
+      {"day 31 of every month until its end date", "23:00", MakeMonthDayPeriod("1", "31"),
+       VarArrayOf({Variant("20240501"), Variant(2), Variant("20240831")}), Moment(2024, 9, 15, 8),
+       "2024-08-31 23:00:00", ""},
+  };
+  for (const auto& c : cases) {
+    // A store of its own for each job.
+    TempFolder store;
+    settings = test::TestSettings(store);
+    calls.clear();
+    TJobScheduler scheduler(Context(false));
+    now = Moment(2024, 5, 1, 10);
+    TRequestSpec r;
+    r.Moment = now;
+    r.Values = {Variant("out.txt"), Variant("20000101")};
+    const std::string no = Submit(MakePeriodic(r, c.time, c.period, c.range,
+                                               {MakeSingleDateRule("ed2", DateShift{}, "D", "2")}));
+    now = c.back;
+    EXPECT_EQ(scheduler.RunDue(), 1) << c.what;
+    ASSERT_EQ(calls.size(), 1u) << c.what;
+    EXPECT_EQ(calls[0].args[3][2].AsAnsi(), std::string(c.runDate).substr(0, 4) +
+                                                std::string(c.runDate).substr(5, 2) +
+                                                std::string(c.runDate).substr(8, 2))
+        << c.what;
+    const std::vector<TRun> runs = Runs(no);
+    ASSERT_EQ(runs.size(), 1u) << c.what;
+    EXPECT_EQ(MomentText(runs[0].RunDate), c.runDate) << c.what;
+    EXPECT_EQ(runs[0].Status, RunStatus::Succeeded) << c.what;
+    const std::optional<TJob> job = Job(no);
+    EXPECT_EQ(job->Runs, 1) << c.what;
+    EXPECT_EQ(job->DueAt > 0 ? MomentText(job->DueAt) : std::string(), c.next) << c.what;
+    // Nothing more is made until the next moment comes.
+    EXPECT_EQ(scheduler.RunDue(), 0) << c.what;
+  }
+}
+
+// A late run that was interrupted is given back and made again for the same latest moment.
+TEST_F(SchedulerTest, ALateRunGivenBackIsMadeAgainForTheSameMoment) {
+  TRunContext context = Context(false);
+  context.Run = [&](const std::string&, const Variant& args, const TJobRunOptions&) {
+    calls.push_back({"", args});
+    return calls.size() == 1 ? TJobRunOutcome{false, true, "stopped"}
+                             : TJobRunOutcome{true, false, "done"};
+  };
+  TJobScheduler scheduler(context);
+  TRequestSpec r;
+  r.Moment = now;
+  r.Values = {Variant("out.txt"), Variant("20000101")};
+  const std::string no = Submit(MakePeriodic(
+      r, "07:00", MakeDayPeriod("2"), automation::VarArrayOf({Variant("20240502"), Variant(0)}),
+      {MakeSingleDateRule("ed2", DateShift{}, "D", "2")}));
+  now = Moment(2024, 5, 9, 12);
+  EXPECT_EQ(scheduler.RunDue(), 2) << "given back, then made again";
+  ASSERT_EQ(calls.size(), 2u);
+  const std::vector<TRun> runs = Runs(no);
+  ASSERT_EQ(runs.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(calls[i].args[3][2].AsAnsi(), "20240508") << i;
+    EXPECT_EQ(MomentText(runs[i].RunDate), "2024-05-08 07:00:00") << i;
+  }
+  EXPECT_EQ(runs[0].Status, RunStatus::Interrupted);
+  EXPECT_EQ(runs[1].Status, RunStatus::Succeeded);
+  EXPECT_EQ(MomentText(Job(no)->DueAt), "2024-05-10 07:00:00");
+}
+
 // ---- Real runs in child processes
 // -----------------------------------------------------------------
 
