@@ -189,6 +189,10 @@ void Control::SetBounds(int left, int top, int width, int height) {
 
 void Control::SetEnabled(bool enabled) {
   enabled_ = enabled;
+  // A control turned off while it has the focus is left, and the focus goes nowhere: Qt would
+  // hand it on to the next control of the tab order, entering that one, whose exit (a check of
+  // its value) would then run when the program gives the focus back to this control.
+  if (!enabled && self_->hasFocus()) self_->clearFocus();
   self_->setEnabled(enabled);
 }
 

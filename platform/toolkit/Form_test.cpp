@@ -355,6 +355,29 @@ TEST_F(FormTest, ExitRunsBeforeEnterHoweverTheFocusMoves) {
   EXPECT_EQ(window->log, (std::vector<std::string>{"exit ed2", "enter ed1"}));
 }
 
+// A control turned off while it has the focus (a button that stays off while its job runs) hands
+// the focus to no other control: when the program gives the focus back to it, no other control's
+// exit check runs.
+TEST_F(FormTest, TurningOffTheFocusedControlEntersNoOtherControl) {
+  Activate();
+  window->ed2->SetFocus();
+  ASSERT_TRUE(window->ed2->Focused());
+  window->log.clear();
+  window->ed2->SetEnabled(false);
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(window->log, std::vector<std::string>{"exit ed2"});
+  window->ed2->SetEnabled(true);
+  window->ed2->SetFocus();
+  EXPECT_TRUE(window->ed2->Focused());
+  EXPECT_EQ(window->log, (std::vector<std::string>{"exit ed2", "enter ed2"}));
+  // Turning off a control without the focus moves nothing.
+  window->log.clear();
+  window->btnOk->SetEnabled(false);
+  EXPECT_TRUE(window->ed2->Focused());
+  EXPECT_EQ(window->log, std::vector<std::string>{});
+  window->btnOk->SetEnabled(true);
+}
+
 // Qt's styles draw the focus frame of a button or check box only once the keyboard has moved the
 // focus in its window; this layer moves it itself, so it says so.
 TEST_F(FormTest, FocusMovedByTheKeyboardShowsItsFrame) {
