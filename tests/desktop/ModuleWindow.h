@@ -49,10 +49,11 @@ class ModuleWindowTest : public testing::Test {
     host.reset();
   }
 
-  // Opens the module window (signed on as `args` says, DS at DEMO by default) and waits until it
-  // is on the screen with the keyboard.
-  void Open(const std::vector<std::string>& args = {},
+  // Opens the module window of the release `release` (signed on as `args` says, DS at DEMO by
+  // default) and waits until it is on the screen with the keyboard.
+  void Open(std::vector<std::string> args = {},
             const std::map<std::string, std::string>& env = {}) {
+    if (release == "7.0") args.insert(args.begin(), {"--plugin", QZLB27_PLUGIN70});
     host = std::make_unique<TDesktopHost>(screen, install.root, args, env);
     ASSERT_TRUE(host->WaitForWindow(kModule, seconds(30))) << host->Output();
     // Shown once its controls are and the first option has the focus.
@@ -203,6 +204,9 @@ class ModuleWindowTest : public testing::Test {
   // The module's texts in the database are GBK.
   static std::string Gbk(const std::u16string& text) { return os::WideToAnsi(text, os::CP_GBK); }
 
+  // The release of the plug-in the host loads: "9.0" (lib/QZLB27C.so) or "7.0"
+  // (lib/release70/QZLB27C.so).
+  std::string release = "9.0";
   TXServer screen;
   e2e::E2eInstallation install;
   std::unique_ptr<TPortal> portal;

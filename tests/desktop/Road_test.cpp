@@ -3,7 +3,11 @@
 // on Monday ending after 5 runs, a portal user as recipient, a scheme saved and reopened, the job
 // queued; then another document processed at once. Beside it: Tab through the periodic page
 // changes nothing, the signed-on company bounds the documents, and two direct runs from one
-// window report each its own document.
+// window report each its own document. The road of release 7.0, by the mouse and by the
+// keyboard alone: a weekly job (no hourly kind offered) with the notification switches of the
+// system page, queued, kept with its notification mode and telling its user after its run; then
+// a direct run that tells nobody through the job server, shows its completion box and gives the
+// focus back to its button.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -187,6 +191,200 @@ class RoadTest : public ModuleWindowTest {
     std::cout << "The periodic job: " << words << "\n";
   }
 };
+
+// Release 7.0's road, once for each pair of hands: the switches each road turns on and the
+// notification mode the job server must keep for them (both modes tell the submitting user).
+struct Hands70 {
+  const char* name;
+  bool byKeys;
+  bool alarm, pager;  // chkAlarm "显示讯息", chkDsPager "B.B.CALL"
+  int notifyMode;
+};
+void PrintTo(const Hands70& h, std::ostream* os) { *os << h.name; }
+
+class Release70RoadTest : public RoadTest, public testing::WithParamInterface<Hands70> {
+ protected:
+  void SetUp() override {
+    release = "7.0";
+    RoadTest::SetUp();
+  }
+  // Presses a control with the hands of this road: a click, or the keyboard alone.
+  void Press(const std::string& name) {
+    if (GetParam().byKeys) {
+      ASSERT_TRUE(PressByKeyboard(name)) << name << " is not reached by keys: " << TabPath << "\n"
+                                         << Now().Text();
+    } else {
+      ASSERT_TRUE(host->Click(name)) << name << " is not shown\n" << Now().Text();
+    }
+  }
+  int Tasks(const std::string& where = "1 = 1") {
+    return static_cast<int>(
+        install.Erp().QueryValue("SELECT COUNT(*) FROM ADMTC WHERE " + where).AsInteger());
+  }
+};
+
+// Today's weekday (0 Sunday, as the weekday list counts) and its name in the list: a weekly job
+// on today's weekday runs as soon as it is queued.
+int TodaysWeekday() {
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return local.tm_wday;
+}
+const std::vector<std::string> kWeekdays = {"星期日", "星期一", "星期二", "星期三",
+                                            "星期四", "星期五", "星期六"};
+
+TEST_P(Release70RoadTest, WeeklyJobWithItsSwitchesThenADirectRun) {
+  const Hands70& hands = GetParam();
+  Open();
+  ASSERT_TRUE(Eventually([&] { return host->Facts("Release") == std::vector<std::string>{"7.0"}; }))
+      << host->Output();
+
+  // The document.
+  if (hands.byKeys) {
+    ASSERT_TRUE(host->WaitForFocus("me01")) << Now().Text();
+    Type(kPicked.substr(0, 4) + kPicked.substr(5));
+    ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+      const auto w = x.Widget("me01", kModule);
+      return w && w->text == kPicked;
+    })) << Now().Text();
+  } else {
+    ASSERT_TRUE(host->Click("me01", kModule));
+    Keys({"Home"});
+    Type("3501");
+    PickWithMouse(kPicked);
+  }
+
+  // Weekly on today's weekday; the page offers no hourly kind.
+  Press("btnPeriod");
+  ASSERT_TRUE(WaitForPage(kPeriodicPage)) << Now().Text();
+  EXPECT_FALSE(Now().Widget("rbEveryHour").has_value()) << "an hourly kind offered\n" << Now().Text();
+  const std::string today = kWeekdays[static_cast<size_t>(TodaysWeekday())];
+  if (hands.byKeys) {
+    ASSERT_TRUE(TabTo("rdoEveryday")) << TabPath << "\n" << Now().Text();
+    Keys({"Right", "space"});
+    ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+      const auto w = x.Widget("rdoEveryWeek");
+      return w && w->Has('c');
+    })) << "every week chosen by the keyboard\n"
+        << Now().Text();
+    ASSERT_TRUE(TabTo("cboDayofWeek")) << TabPath << "\n" << Now().Text();
+    Keys({"Home"});
+    for (int i = 0; i < TodaysWeekday(); ++i) Keys({"Down"});
+  } else {
+    ASSERT_TRUE(host->Click("rdoEveryWeek"));
+    ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.Widget("cboDayofWeek").has_value(); }));
+    ChooseInList("cboDayofWeek", today);
+  }
+  EXPECT_TRUE(host->WaitFor([&](const TSnapshot& x) {
+    const auto w = x.Widget("cboDayofWeek");
+    return w && w->text == today;
+  })) << Now().Text();
+  EXPECT_TRUE(Checked("rdoEveryWeek")) << Now().Text();
+  Picture("periodic");
+
+  // The notification switches of the system page: reached by Tab (both hands go through them in
+  // the order a person meets them) and turned on by the space bar or a click. The watch file
+  // tells no check state of these boxes: the mode the job server keeps says which were on.
+  if (hands.byKeys) {
+    ASSERT_TRUE(ToPageByKeys(kSystemPage)) << Now().Text();
+  } else {
+    ASSERT_TRUE(host->ClickTab(kSystemPage));
+    ASSERT_TRUE(WaitForPage(kSystemPage));
+  }
+  EXPECT_FALSE(Now().Widget("chkNotify").has_value()) << Now().Text();
+  EXPECT_FALSE(Now().Widget("btnNotify").has_value()) << Now().Text();
+  for (const auto& [name, on] : {std::pair<std::string, bool>{"chkAlarm", hands.alarm},
+                                 std::pair<std::string, bool>{"chkDsPager", hands.pager}}) {
+    ASSERT_TRUE(TabTo(name)) << TabPath << "\n" << Now().Text();
+    if (!on) continue;
+    if (hands.byKeys) {
+      Keys({"space"});
+    } else {
+      ASSERT_TRUE(host->Click(name));
+    }
+    std::this_thread::sleep_for(milliseconds(200));
+  }
+  Picture("switches");
+
+  // Queued, the window kept open: the ▼ menu's item "(&B)".
+  Press("btnSpd");
+  TSnapshot s;
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) { return x.MenuItem("(&B)").has_value(); }, &s))
+      << s.Text();
+  if (hands.byKeys) {
+    Keys({"b"});
+  } else {
+    const auto item = s.MenuItem("(&B)");
+    screen.ClickAt(item->rect.CentreX(), item->rect.CentreY());
+  }
+  const std::string queued = AnswerMessage(hands.byKeys ? "Return" : "");
+  EXPECT_NE(queued.find("作业已送出"), std::string::npos) << queued;
+
+  // The job in the store with its notification mode; its run tells the submitting user.
+  const Job* periodic = nullptr;
+  const std::vector<Job> jobs = Jobs();
+  for (const Job& job : jobs) {
+    if (job.kind == "P") periodic = &job;
+  }
+  ASSERT_NE(periodic, nullptr) << "no periodic job was queued";
+  const std::string words = JobInWords(periodic->number);
+  std::cout << "The weekly job: " << words << "\n";
+  EXPECT_TRUE(std::regex_search(
+      words, std::regex("\"notifyMode\": ?" + std::to_string(hands.notifyMode) + "[,}]")))
+      << "the notification mode kept with the job: " << words;
+  EXPECT_TRUE(std::regex_search(words, std::regex(R"(\[1,\["?1"?,)" +
+                                                  std::to_string(TodaysWeekday()) + R"(\]\])")))
+      << "every week on today's weekday: " << words;
+  const auto run = install.WaitForRun(periodic->number);
+  ASSERT_TRUE(run) << install.DaemonLog();
+  EXPECT_EQ(run->result, "S") << install.DaemonLog();
+  EXPECT_EQ(Confirmed(kPicked), "Y") << "the weekly job's first run";
+  const std::string itsTask = "TC002 = 'DS' AND TC006 = 'QZLB27 " + periodic->number + "'";
+  EXPECT_TRUE(Eventually([&] { return Tasks(itsTask) == 1; }))
+      << "mode " << hands.notifyMode << " leaves the user a task after the run\n"
+      << install.DaemonLog();
+
+  // Another document processed at once: the completion box, no task, the focus back on the button.
+  const int tasks = Tasks();
+  Press("btnPeriod");
+  ASSERT_TRUE(WaitForPage(kFirstPage)) << Now().Text();
+  if (hands.byKeys) {
+    ASSERT_TRUE(TabTo("me01")) << TabPath << "\n" << Now().Text();
+  } else {
+    ASSERT_TRUE(host->Click("me01", kModule));
+  }
+  Keys({"Home", "shift+End"});
+  Type(kDirect.substr(0, 4) + kDirect.substr(5));
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("me01", kModule);
+    return w && w->text == kDirect;
+  })) << Now().Text();
+  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+    const auto w = x.Widget("btnQuery");
+    return w && !w->Has('d');
+  })) << "direct processing offered for the local job server with periodic runs off\n"
+      << Now().Text();
+  Press("btnQuery");
+  const std::string done = AnswerMessage(hands.byKeys ? "Return" : "");
+  EXPECT_NE(done.find("处理完毕"), std::string::npos) << done;
+  EXPECT_NE(done.find(kDirect), std::string::npos) << done;
+  EXPECT_TRUE(host->WaitForFocus("btnQuery")) << "the focus back on the button pressed\n"
+                                              << Now().Text();
+  EXPECT_EQ(host->WaitForMessage(seconds(2)), "")
+      << "a message after the completion box: the document just confirmed was checked again";
+  EXPECT_EQ(Confirmed(kDirect), "Y") << "the document processed at once";
+  std::this_thread::sleep_for(milliseconds(500));
+  EXPECT_EQ(Tasks(), tasks) << "the direct run wrote a task";
+  Picture("after-direct-run");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, Release70RoadTest,
+                         testing::Values(Hands70{"Mouse", false, true, false, 2},
+                                         Hands70{"KeyboardAlone", true, true, true, 4}),
+                         [](const testing::TestParamInfo<Hands70>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(RoadTest, TheWholeRoadWithTheMouse) {
   Open();
