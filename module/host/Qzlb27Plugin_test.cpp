@@ -273,7 +273,10 @@ TEST(Qzlb27Plugin, The70WindowQueuesEveryRunModeAndPeriodItHas) {
 // The bare host (testdata/BareHost.cpp) in a process of its own with the environment given
 // (beside QRN_REGISTRY and QZLB27_BUILD_DIR): its exit status, or 128 + the signal that ended it.
 int RunBareHost(const char* mode, std::vector<std::string> environment) {
-  for (const char* keep : {"QZLB27_BUILD_DIR", "HOME", "PATH"}) {
+  // The sanitizers' settings go along, so that a build under them judges the host as it does
+  // every other program.
+  for (const char* keep : {"QZLB27_BUILD_DIR", "HOME", "PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS",
+                           "LSAN_OPTIONS"}) {
     if (const char* value = std::getenv(keep))
       environment.push_back(std::string(keep) + "=" + value);
   }

@@ -80,11 +80,12 @@ int Status(const std::string& answer) {
 }
 
 // One whole exchange on a connection of its own.
-std::string Exchange(int port, const std::string& request) {
+std::string Exchange(int port, const std::string& request,
+                     milliseconds timeout = milliseconds(3000)) {
   const int fd = Connect(port);
   if (fd < 0) return "";
   Send(fd, request);
-  const std::string answer = ReadUntilClosed(fd, milliseconds(3000));
+  const std::string answer = ReadUntilClosed(fd, timeout);
   ::close(fd);
   return answer;
 }
@@ -285,6 +286,11 @@ TEST_F(PortalHostile, ClientThatTakesNoAnswerIsLetGoAfterTheWriteTimeout) {
   portaltest::PortalProcess portal(QZLB27_PORTAL_PROGRAM, big,
                                    {"--workers", "1", "--write-timeout", "0.5"});
   const int port = portal.Port();
+  // How long the worker takes to make this answer on this machine (a build under the
+  // sanitizers takes seconds): the bound below is the write timeout beyond that.
+  auto start = Clock::now();
+  ASSERT_EQ(Status(Exchange(port, GoodPost(port), milliseconds(30000))), 200);
+  const double alone = std::chrono::duration<double>(Clock::now() - start).count();
 
   const int reader = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int small = 1024;
@@ -297,14 +303,16 @@ TEST_F(PortalHostile, ClientThatTakesNoAnswerIsLetGoAfterTheWriteTimeout) {
   ASSERT_TRUE(Send(reader, Post("127.0.0.1:" + std::to_string(port), Request("0001", "DEMO"))));
   std::this_thread::sleep_for(milliseconds(200));  // its answer is on the way, and stuck
 
-  const auto start = Clock::now();
-  const std::string answer = Exchange(port, GoodPost(port));
+  start = Clock::now();
+  const std::string answer = Exchange(port, GoodPost(port), milliseconds(30000));
   const double waited = std::chrono::duration<double>(Clock::now() - start).count();
   EXPECT_EQ(Status(answer), 200);
   EXPECT_NE(answer.find("U40000"), std::string::npos) << "the whole answer";
-  std::cout << "[ figures  ] an answer of " << answer.size() / 1024
-            << " KiB; the good client waited " << waited << " s for the only worker\n";
-  EXPECT_LT(waited, 2.0) << "the worker was held longer than the write timeout";
+  std::cout << "[ figures  ] an answer of " << answer.size() / 1024 << " KiB made in " << alone
+            << " s; the good client waited " << waited << " s for the only worker\n";
+  // The stuck answer was made before this one (at most `alone`), then held for the write
+  // timeout, then this one was made.
+  EXPECT_LT(waited, 2 * alone + 0.5 + 1.5) << "the worker was held longer than the write timeout";
   bool closed = false;
   ReadUntilClosed(reader, milliseconds(2000), &closed);
   EXPECT_TRUE(closed) << "the client that took nothing was not let go";
