@@ -469,26 +469,20 @@ TEST_F(HostileClientTest, DirectRunsCountAgainstTheWorkers) {
 
 // The limits are settings of the daemon, shown with the settings in effect.
 TEST(HostileClientLimits, HelpShowsTheLimitsAndBadValuesAreRefused) {
-  const std::string command = std::string(QZLB27_JOBSERVER_EXE) +
-                              " --help --max-jobs-per-user 7 --max-bytes-per-user=9000 "
-                              "--max-request-bytes 800 --max-value-bytes 90 --run-wait 2.5 2>&1";
-  FILE* out = popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-  EXPECT_EQ(pclose(out), 0);
+  int status = -1;
+  const std::string text = test::DaemonSays(
+      "--help --max-jobs-per-user 7 --max-bytes-per-user=9000 --max-request-bytes 800 "
+      "--max-value-bytes 90 --run-wait 2.5",
+      &status);
+  EXPECT_EQ(status, 0);
   for (const char* line :
        {"  user quota     7 jobs, 9000 bytes\n", "  request limit  800 bytes, 90 bytes a text\n",
         "  run-wait       2.5 s\n", "  users checked  rights only (no ERP database)\n",
         "--max-jobs-per-user N"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
   for (const char* bad : {"--max-jobs-per-user 0", "--max-request-bytes none", "--run-wait -1"}) {
-    FILE* refused = popen((std::string(QZLB27_JOBSERVER_EXE) + " " + bad + " 2>&1").c_str(), "r");
-    ASSERT_NE(refused, nullptr);
-    while (fread(buffer, 1, sizeof buffer, refused) > 0) {
-    }
-    EXPECT_EQ(WEXITSTATUS(pclose(refused)), 2) << bad;
+    test::DaemonSays(bad, &status);
+    EXPECT_EQ(status, 2) << bad;
   }
 }
 

@@ -254,15 +254,12 @@ TEST_F(DaemonTest, SigtermGivesBackTheClaimsItCannotFinish) {
 }
 
 TEST_F(DaemonTest, HelpPrintsTheSettingsGrantStoresRightsAndBadOptionsAreRefused) {
-  const std::string command = std::string(QZLB27_JOBSERVER_EXE) +
-                              " --help --port 7000 --workers 4 --time-limit=90 --erp-database "
-                              "'Driver=FreeTDS;Server=db1;UID=sa;PWD={s;cret}' 2>&1";
-  FILE* out = popen(command.c_str(), "r");
-  ASSERT_NE(out, nullptr);
-  std::string text;
-  char buffer[4096];
-  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-  EXPECT_EQ(pclose(out), 0);
+  int status = -1;
+  const std::string text = test::DaemonSays(
+      "--help --port 7000 --workers 4 --time-limit=90 --erp-database "
+      "'Driver=FreeTDS;Server=db1;UID=sa;PWD={s;cret}'",
+      &status);
+  EXPECT_EQ(status, 0);
   for (const char* line : {"Usage: qzlb27-jobserver", "  port           7000\n",
                            "  workers        4\n", "  time-limit     90 s\n", "--store TEXT",
                            "  erp-database   Driver=FreeTDS;Server=db1;UID=sa;PWD=***\n"})

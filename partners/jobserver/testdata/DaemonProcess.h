@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <stdexcept>
@@ -19,6 +20,20 @@
 #include <vector>
 
 namespace jobserver::test {
+
+// What a daemon command line (its --help, --grant, a refused option) prints on standard output
+// and standard error, and its exit status in `status`.
+inline std::string DaemonSays(const std::string& options, int* status = nullptr) {
+  const std::string command = std::string(QZLB27_JOBSERVER_EXE) + " " + options + " 2>&1";
+  FILE* out = ::popen(command.c_str(), "r");
+  if (out == nullptr) throw std::runtime_error("popen failed");
+  std::string text;
+  char buffer[4096];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+  const int ended = ::pclose(out);
+  if (status != nullptr) *status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+  return text;
+}
 
 class DaemonProcess {
  public:
