@@ -17,6 +17,7 @@
 #include "notify/QrNotify.h"
 #include "support/LibStrs.h"
 #include "support/ModuleRelease.h"
+#include "support/Recipients.h"
 #include "toolkit/BitBtn.h"
 #include "toolkit/CheckBox.h"
 #include "toolkit/ComboBox.h"
@@ -32,7 +33,6 @@
 #include "toolkit/RadioButton.h"
 #include "toolkit/SpeedButton.h"
 #include "toolkit/SpinEdit.h"
-#include "xml/XmlUtils.h"
 
 using automation::Variant;
 using toolkit::Component;
@@ -111,19 +111,6 @@ std::vector<std::string> ItemNames(const std::string& list) {
 }
 
 }  // namespace
-
-std::string SingleReceiverDocument(const std::string& UserCode) {
-  // The recipient element comes from the XML layer, so that the code is escaped as an attribute
-  // value whatever it holds; the declaration and the root stay as the recipients dialog reads
-  // them, on one line.
-  xml::Document document = xml::CreateXmlDocument();
-  xml::Element receiver = document.CreateElement("R1");
-  xml::SetAttrText(receiver, "ID", UserCode);
-  xml::SetAttrText(receiver, "Name", "");
-  xml::SetAttrText(receiver, "Type", "5");
-  xml::SetAttrText(receiver, "Msg", "YNN");
-  return "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root>" + receiver.Xml(936) + "</Root>";
-}
 
 TfrmBaseOpt::TfrmBaseOpt(Component* Owner) : TfrmBaseGene(Owner) {}
 

@@ -38,6 +38,7 @@
 #include "automation/Variant.h"
 #include "framework/BaseGene.h"
 #include "support/CalendarRules.h"
+#include "support/Recipients.h"
 #include "support/RunPreview.h"
 
 namespace toolkit {
@@ -55,12 +56,6 @@ class TF2Button;
 class TGSpeedButton;
 class TQrRadioButton;
 class TQrSpinEdit;
-
-// The recipients document that names the user alone: one element R1 with the user code as its
-// ID, no name, type 5 and message switches "YNN". The code is written as an escaped attribute
-// value; an ordinary code gives exactly
-//   <?xml version="1.0" encoding="GB2312"?><Root><R1 ID="796" Name="" Type="5" Msg="YNN"/></Root>
-std::string SingleReceiverDocument(const std::string& UserCode);
 
 class TfrmBaseOpt : public TfrmBaseGene {
   Q_OBJECT

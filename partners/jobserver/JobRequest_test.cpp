@@ -6,6 +6,7 @@
 
 #include "Notification.h"
 #include "support/CalendarRules.h"
+#include "support/Recipients.h"
 #include "testdata/TestKit.h"
 
 namespace jobserver {
@@ -282,11 +283,11 @@ TEST(JobRequest, NotificationOfBothReleases) {
 
 // The user code goes into the document as an attribute value, whatever it holds.
 TEST(JobRequest, TheSubmittingUserIsEscapedInTheDocument) {
-  const std::string doc = SingleUserReceivers("D\"S<&>' x");
+  const std::string doc = SingleReceiverDocument("D\"S<&>' x");
   EXPECT_NE(doc.find("<R1 ID=\"D&quot;S&lt;&amp;&gt;' x\" Name=\"\""), std::string::npos) << doc;
   EXPECT_EQ(ReceiversOfMode(1, "DS"), "");
   EXPECT_EQ(ReceiversOfMode(3, "DS"), "");
-  EXPECT_EQ(ReceiversOfMode(4, "DS"), SingleUserReceivers("DS"));
+  EXPECT_EQ(ReceiversOfMode(4, "DS"), SingleReceiverDocument("DS"));
 }
 
 // The schedules of the calendar rules, run after run, within their ranges.

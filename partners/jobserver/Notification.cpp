@@ -4,25 +4,15 @@
 
 #include "automation/DateTime.h"
 #include "db/Connection.h"
-#include "xml/XmlUtils.h"
+#include "support/Recipients.h"
 
 namespace jobserver {
 
 using automation::Variant;
 
-std::string SingleUserReceivers(const std::string& userCode) {
-  xml::Document document = xml::CreateXmlDocument();
-  xml::Element receiver = document.CreateElement("R1");
-  xml::SetAttrText(receiver, "ID", userCode);
-  xml::SetAttrText(receiver, "Name", "");
-  xml::SetAttrText(receiver, "Type", "5");
-  xml::SetAttrText(receiver, "Msg", "YNN");
-  return "<?xml version=\"1.0\" encoding=\"GB2312\"?><Root>" + receiver.Xml(936) + "</Root>";
-}
-
 std::string ReceiversOfMode(int mode, const std::string& userCode) {
   if (mode == NotifyMode::Message || mode == NotifyMode::MessageAndPager)
-    return SingleUserReceivers(userCode);
+    return SingleReceiverDocument(userCode);
   return {};
 }
 

@@ -34,13 +34,9 @@ constexpr int Pager = 3;            // chkDsPager: a pager call
 constexpr int MessageAndPager = 4;  // both
 }  // namespace NotifyMode
 
-// The recipients document that names the user alone, as the 9.0 option window makes it for its
-// own user: <?xml version="1.0" encoding="GB2312"?><Root><R1 ID="<user>" Name="" Type="5"
-// Msg="YNN"/></Root>, the code escaped as an attribute value whatever it holds.
-std::string SingleUserReceivers(const std::string& userCode);
-
 // Whom the runs of a job with a 7.0 notification mode are told of: the submitting user for
-// Message and MessageAndPager, nobody for the others ("").
+// Message and MessageAndPager (the document the 9.0 option window makes for its own user,
+// support/Recipients.h), nobody for the others ("").
 std::string ReceiversOfMode(int mode, const std::string& userCode);
 
 // Writes the task on the database of `connectionString`. Answers the task number, or throws
