@@ -77,13 +77,7 @@ class HostileClientTest : public ::testing::Test {
   }
 
   std::unique_ptr<net::SocketConnection> Connect() const {
-    auto c = std::make_unique<net::SocketConnection>();
-    c->SetKey(net::ReadInstallationKey(keyFile));
-    c->SetAddress("127.0.0.1");
-    c->SetPort(port);
-    c->SetServerName(kReportCounterClass);
-    c->Open();
-    return c;
+    return test::KeyedConnection(keyFile, port);
   }
 
   static Variant Request(const Actor& who, TRequestSpec r) {

@@ -60,13 +60,7 @@ class DaemonTest : public ::testing::Test {
   }
 
   std::unique_ptr<net::SocketConnection> Connect(int port) const {
-    auto c = std::make_unique<net::SocketConnection>();
-    c->SetKey(net::ReadInstallationKey(keyFile));
-    c->SetAddress("127.0.0.1");
-    c->SetPort(port);
-    c->SetServerName(kReportCounterClass);
-    c->Open();
-    return c;
+    return test::KeyedConnection(keyFile, port);
   }
 
   static std::string Submit(net::SocketConnection& c, const TRequestSpec& r) {

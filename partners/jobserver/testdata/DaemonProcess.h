@@ -13,13 +13,31 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ReportCounter.h"
+#include "net/InstallationKey.h"
+#include "net/SocketConnection.h"
+
 namespace jobserver::test {
+
+// A connection to the daemon listening on the loopback address at `port`, holding the
+// installation key in `keyFile`, opened.
+inline std::unique_ptr<net::SocketConnection> KeyedConnection(const std::string& keyFile,
+                                                              int port) {
+  auto c = std::make_unique<net::SocketConnection>();
+  c->SetKey(net::ReadInstallationKey(keyFile));
+  c->SetAddress("127.0.0.1");
+  c->SetPort(port);
+  c->SetServerName(kReportCounterClass);
+  c->Open();
+  return c;
+}
 
 // What a daemon command line (its --help, --grant, a refused option) prints on standard output
 // and standard error, and its exit status in `status`.
