@@ -146,6 +146,18 @@ class RoadTest : public ModuleWindowTest {
     return text;
   }
 
+  // On the periodic page, by keys alone: an arrow key moves from "every day" to the next choice
+  // of the group, the space bar chooses it.
+  void ChooseEveryWeekByKeys() {
+    ASSERT_TRUE(TabTo("rdoEveryday")) << TabPath << "\n" << Now().Text();
+    Keys({"Right", "space"});
+    ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
+      const auto w = x.Widget("rdoEveryWeek");
+      return w && w->Has('c');
+    })) << "every week chosen by the keyboard\n"
+        << Now().Text();
+  }
+
   // What both roads check at their end: the periodic job queued with its period, range and
   // recipient, the other document confirmed by its direct run, the scheme stored.
   void ExpectTheRoadsEffects(const std::string& scheme) {
@@ -261,13 +273,7 @@ TEST_P(Release70RoadTest, WeeklyJobWithItsSwitchesThenADirectRun) {
   EXPECT_FALSE(Now().Widget("rbEveryHour").has_value()) << "an hourly kind offered\n" << Now().Text();
   const std::string today = kWeekdays[static_cast<size_t>(TodaysWeekday())];
   if (hands.byKeys) {
-    ASSERT_TRUE(TabTo("rdoEveryday")) << TabPath << "\n" << Now().Text();
-    Keys({"Right", "space"});
-    ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
-      const auto w = x.Widget("rdoEveryWeek");
-      return w && w->Has('c');
-    })) << "every week chosen by the keyboard\n"
-        << Now().Text();
+    ASSERT_NO_FATAL_FAILURE(ChooseEveryWeekByKeys());
     ASSERT_TRUE(TabTo("cboDayofWeek")) << TabPath << "\n" << Now().Text();
     Keys({"Home"});
     for (int i = 0; i < TodaysWeekday(); ++i) Keys({"Down"});
@@ -505,14 +511,7 @@ TEST_F(RoadTest, TheWholeRoadWithTheKeyboardAlone) {
   // Periodic: every 2 weeks on Monday, ending after 5 runs.
   ASSERT_TRUE(PressByKeyboard("btnPeriod")) << "周期性 is not reached by keys\n" << Now().Text();
   ASSERT_TRUE(WaitForPage(kPeriodicPage)) << Now().Text();
-  // An arrow key moves to the next choice of the group, the space bar chooses it.
-  ASSERT_TRUE(TabTo("rdoEveryday")) << TabPath << "\n" << Now().Text();
-  Keys({"Right", "space"});
-  ASSERT_TRUE(host->WaitFor([](const TSnapshot& x) {
-    const auto w = x.Widget("rdoEveryWeek");
-    return w && w->Has('c');
-  })) << "every week chosen by the keyboard\n"
-      << Now().Text();
+  ASSERT_NO_FATAL_FAILURE(ChooseEveryWeekByKeys());
   ASSERT_TRUE(TabTo("meWeek")) << TabPath << "\n" << Now().Text();
   Keys({"ctrl+a"});
   Type("2");
