@@ -97,6 +97,15 @@ class ClientSession {
     return h;
   }
 
+  // Whether a fault frame is the server's word that it drops the connection.
+  bool ClosesTheSession(const std::string& payload) const {
+    try {
+      return DecodeFault(payload, limits_).closing;
+    } catch (const WireError&) {
+      return false;  // Fault reports the frame that does not decode
+    }
+  }
+
   // A fault frame: the server object's error, or the reason the server drops the connection.
   [[noreturn]] void Fault(const std::string& payload, const std::string& what) {
     FaultMessage f;
@@ -131,8 +140,17 @@ class ClientSession {
     const std::string what = "call '" + std::string(name) + "'";
     const std::chrono::milliseconds timeout = callTimeout_;
     std::string payload;
-    const FrameHeader h =
+    FrameHeader h =
         Exchange(frame, sequence, DeadlineAfter(timeout), timeout, what, payload, true);
+    // The server may have closed the idle session while this call was on its way: a fault
+    // numbered 0 that closes the connection says it read no request, so the call goes once more
+    // on a new session, as it would have had the closing arrived before it was sent.
+    if (h.kind == FrameKind::Fault && h.sequence == 0 && ClosesTheSession(payload)) {
+      Connect();
+      const uint32_t again = NextSequence();
+      h = Exchange(CallFrame(again, name, kind, args, limits_), again, DeadlineAfter(timeout),
+                   timeout, what, payload, true);
+    }
     if (h.kind == FrameKind::Fault) Fault(payload, what);
     if (h.kind != FrameKind::Return)
       BadAnswer(WireFault::Malformed, what,

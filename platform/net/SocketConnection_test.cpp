@@ -308,6 +308,41 @@ TEST_F(SocketConnectionTest, APeerThatHangsUpInTheMiddleOfACallFailsIt) {
   EXPECT_EQ(c.AppServer().Call("Echo", {Variant(3)}).AsInteger(), 3);
 }
 
+// A server that closes the idle session while a call is on its way answers it with a closing
+// fault numbered 0: it read no request, so the call is made once more on a new session.
+TEST_F(SocketConnectionTest, ACallThatMeetsTheIdleClosingGoesOnANewSession) {
+  RawSocket listener;
+  const uint16_t port = listener.Bind(true);
+  std::vector<std::string> callsSeen;
+  std::thread peer([&] {
+    for (int session = 0; session < 2; ++session) {
+      RawSocket s(accept(listener.Fd(), nullptr, nullptr));
+      FrameHeader h;
+      std::string payload;
+      if (!s.ReadFrame(h, payload)) return;
+      s.Send(OpenedFrame(h.sequence));
+      if (!s.ReadFrame(h, payload)) return;
+      callsSeen.push_back(std::to_string(session));
+      if (session == 0) {
+        s.Send(FaultFrame(0, "The connection was idle for 600 ms", true, {}));
+      } else {
+        Variant none[1];
+        const bool byRef[1] = {false};
+        s.Send(ReturnFrame(h.sequence, Variant(42), automation::CallArgs{none, byRef}, {}));
+      }
+    }
+  });
+  SocketConnection c;
+  c.SetAddress(kLoopback);
+  c.SetPort(port);
+  c.SetServerName("NetTest.Echo");
+  c.Open();
+  EXPECT_EQ(c.AppServer().Call("Echo", {Variant(42)}).AsInteger(), 42);
+  peer.join();
+  EXPECT_EQ(callsSeen, (std::vector<std::string>{"0", "1"})) << "the call went once more";
+  EXPECT_TRUE(c.Connected());
+}
+
 TEST_F(SocketConnectionTest, AnswersThatBreakTheProtocolCloseTheConnection) {
   const struct {
     const char* name;
