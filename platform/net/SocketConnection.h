@@ -15,7 +15,8 @@
 // error the server object raised leaves the connection open. A session the server ended while
 // it was at rest between calls (a dispatch server closes idle connections, a restarted server
 // has forgotten them) is opened again at the next call, before anything of the call is sent;
-// the server object is then a new one.
+// the server object is then a new one. A call that crosses the server's closing of an idle
+// session (a closing fault numbered 0: the server read no request) goes once more on a new one.
 //
 // Use one connection from one thread at a time. AppServer values handed out stay safe to hold
 // after Close or destruction of the connection: their calls then throw "Not connected".
